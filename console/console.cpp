@@ -1,0 +1,188 @@
+#include "console/console.hpp"
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "console/number.hpp"
+#include "console/platform.hpp"
+
+namespace console {
+
+namespace {
+
+// Says one line on standard error, after all output so far, as "name: message".
+void report(std::string_view message);
+
+// Standard output goes through this buffer, one system call per flush. It is
+// flushed before a read would block, at every line break on a terminal, at the
+// pause and at every end.
+class Output {
+  public:
+    Output() { platform::prepare_streams(); }
+    Output(const Output &) = delete;
+    Output &operator=(const Output &) = delete;
+    ~Output() { flush(); }
+
+    void append(std::string_view bytes) {
+        if (bytes.size() > buffer_.size() - size_) {
+            flush();
+        }
+        if (bytes.size() > buffer_.size()) {
+            send(bytes);
+            return;
+        }
+        bytes.copy(buffer_.data() + size_, bytes.size());
+        size_ += bytes.size();
+    }
+
+    void flush() {
+        const std::size_t pending = size_;
+        size_ = 0;
+        send({buffer_.data(), pending});
+    }
+
+  private:
+    // A write error ends the program: quietly when the reader has gone, as for any
+    // Unix tool, otherwise said once.
+    static void send(std::string_view bytes) {
+        if (bytes.empty()) {
+            return;
+        }
+        const int error = platform::write_output(bytes);
+        if (error == 0) {
+            return;
+        }
+        if (!platform::is_closed_reader(error)) {
+            report("erro ao escrever a saida: " + platform::error_text(error));
+        }
+        std::_Exit(1);
+    }
+
+    std::array<char, 1 << 16> buffer_{};
+    std::size_t size_ = 0;
+};
+
+Output output;
+
+void report(std::string_view message) {
+    std::string line{platform::program_name()};
+    line += ": ";
+    line += message;
+    line += '\n';
+    platform::write_error(line);
+}
+
+Input input{[](std::span<char> buffer) {
+    output.flush(); // every prompt is visible before the program waits
+    const platform::Transfer transfer = platform::read_input(buffer);
+    if (transfer.error != 0) {
+        report("erro ao ler a entrada: " + platform::error_text(transfer.error));
+        std::exit(1);
+    }
+    return transfer.count;
+}};
+
+enum class Kind { integer, floating };
+
+std::string_view failure_message(ScanError error, Kind kind) {
+    switch (error) {
+    case ScanError::not_a_number:
+        return kind == Kind::integer ? "entrada invalida: digite um numero inteiro"
+                                     : "entrada invalida: digite um numero";
+    case ScanError::out_of_range:
+        return kind == Kind::integer ? "numero fora do intervalo de -2147483648 a 2147483647"
+                                     : "numero grande demais";
+    case ScanError::too_long:
+        return "numero longo demais";
+    case ScanError::end_of_input:
+    case ScanError::none:
+        break;
+    }
+    return "fim da entrada: faltou um numero";
+}
+
+// At a terminal a person can correct a failed read: the prompt is asked again.
+// Elsewhere nobody can, and the end of input cannot be corrected anywhere.
+template <class Scan> auto read_number(std::string_view prompt, Scan scan, Kind kind) {
+    for (;;) {
+        write(prompt);
+        const auto scanned = scan(input);
+        if (scanned.error == ScanError::none) {
+            return scanned.value;
+        }
+        output.flush();
+        report(failure_message(scanned.error, kind));
+        if (scanned.error == ScanError::end_of_input || !platform::input_is_terminal()) {
+            std::exit(1);
+        }
+        input.skip_line();
+    }
+}
+
+} // namespace
+
+Single to_single(Double value) {
+    // Halfway between the largest Single and the next power of two rounds up.
+    constexpr Double overflow = 0x1.ffffffp127;
+    if (std::fabs(value) >= overflow) {
+        constexpr Single infinity = std::numeric_limits<Single>::infinity();
+        return value > 0 ? infinity : -infinity;
+    }
+    return static_cast<Single>(value);
+}
+
+Double to_double(Extended value) {
+    constexpr Extended overflow = 0x1.fffffffffffff8p1023L;
+    if (std::fabs(value) >= overflow) {
+        constexpr Double infinity = std::numeric_limits<Double>::infinity();
+        return value > 0 ? infinity : -infinity;
+    }
+    return static_cast<Double>(value);
+}
+
+void write(std::string_view text) { output.append(text); }
+
+void write(Integer number) {
+    std::array<char, longest_formatted> buffer;
+    output.append(format_integer(number.value(), buffer));
+}
+
+void write(Single number) { write(static_cast<Double>(number)); }
+
+void write(Double number) {
+    std::array<char, longest_formatted> buffer;
+    output.append(format_double(number, buffer));
+}
+
+void line_break() {
+    output.append("\n");
+    if (platform::output_is_terminal()) {
+        output.flush();
+    }
+}
+
+Integer read_integer(std::string_view prompt) {
+    return read_number(prompt, scan_integer, Kind::integer);
+}
+
+Single read_single(std::string_view prompt) { return to_single(read_double(prompt)); }
+
+Double read_double(std::string_view prompt) {
+    return read_number(prompt, scan_double, Kind::floating);
+}
+
+void final_pause() {
+    output.flush();
+    if (platform::input_is_terminal()) {
+        platform::wait_for_key();
+    }
+}
+
+void end_now() {
+    output.flush();
+    std::exit(0);
+}
+
+} // namespace console

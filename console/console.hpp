@@ -1,0 +1,108 @@
+// The console frame shared by every program: value types with their arithmetic,
+// writing texts and numbers, reading numbers after a prompt, the final key pause
+// and the early end.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "extended precision needs a long double with a 64-bit significand "
+              "(x86 with GCC, Clang or MinGW); this target has none");
+
+namespace console {
+
+// A 32-bit two's-complement integer whose arithmetic wraps like a 32-bit register,
+// without the undefined behaviour of signed overflow.
+class Integer {
+  public:
+    constexpr Integer() = default;
+    constexpr Integer(std::int32_t value) : value_(value) {} // NOLINT: literals convert
+
+    constexpr std::int32_t value() const { return value_; }
+    explicit constexpr operator long double() const { return value_; }
+    explicit constexpr operator double() const { return value_; }
+
+    friend constexpr Integer operator+(Integer a, Integer b) {
+        return wrap(std::int64_t{a.value_} + b.value_);
+    }
+    friend constexpr Integer operator-(Integer a, Integer b) {
+        return wrap(std::int64_t{a.value_} - b.value_);
+    }
+    friend constexpr Integer operator*(Integer a, Integer b) {
+        return wrap(std::int64_t{a.value_} * b.value_);
+    }
+    // Truncates toward zero; the smallest value divided by -1 wraps to itself.
+    // The divisor must not be zero.
+    friend constexpr Integer operator/(Integer a, Integer b) {
+        return wrap(std::int64_t{a.value_} / b.value_);
+    }
+    // Takes the sign of the dividend, so a / b * b + a % b == a.
+    friend constexpr Integer operator%(Integer a, Integer b) {
+        return wrap(std::int64_t{a.value_} % b.value_);
+    }
+    friend constexpr Integer operator-(Integer a) { return Integer{} - a; }
+
+    constexpr Integer &operator+=(Integer b) { return *this = *this + b; }
+    constexpr Integer &operator-=(Integer b) { return *this = *this - b; }
+    constexpr Integer &operator*=(Integer b) { return *this = *this * b; }
+    constexpr Integer &operator++() { return *this += 1; }
+    constexpr Integer &operator--() { return *this -= 1; }
+    constexpr Integer operator++(int) {
+        Integer old = *this;
+        ++*this;
+        return old;
+    }
+    constexpr Integer operator--(int) {
+        Integer old = *this;
+        --*this;
+        return old;
+    }
+
+    friend constexpr bool operator==(Integer, Integer) = default;
+    friend constexpr std::strong_ordering operator<=>(Integer, Integer) = default;
+
+  private:
+    static constexpr Integer wrap(std::int64_t wide) {
+        // Conversions to unsigned and back are modular, so this keeps the low 32 bits.
+        return Integer{static_cast<std::int32_t>(static_cast<std::uint32_t>(wide))};
+    }
+
+    std::int32_t value_ = 0;
+};
+
+using Single = float;
+using Double = double;
+// 64-bit significand and 15-bit exponent: formulas are evaluated in it and rounded once.
+using Extended = long double;
+
+// Rounds once to the narrower type; a value beyond its range becomes an infinity.
+Single to_single(Double value);
+Double to_double(Extended value);
+
+// Output. Texts and numbers are buffered; everything written is visible before the
+// program blocks on a read, at the pause and at every end.
+void write(std::string_view text);
+void write(Integer number);
+void write(Single number); // widened to Double first
+void write(Double number);
+void write(int) = delete; // a bare literal would silently print as a Double
+void line_break();
+
+// Input. Writes the prompt, then reads one number. A read that fails never returns
+// a value: at a terminal the prompt is asked again, otherwise the program ends with
+// status 1 and one line on standard error.
+Integer read_integer(std::string_view prompt);
+Single read_single(std::string_view prompt);
+Double read_double(std::string_view prompt);
+
+// Flushes and waits for one new key press at the terminal, unechoed. Returns at once
+// when standard input is not a terminal.
+void final_pause();
+
+// Flushes and ends the process with status 0, without the final pause.
+[[noreturn]] void end_now();
+
+} // namespace console

@@ -1,0 +1,191 @@
+#include "console/number.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+namespace console {
+
+Input::Input(Fill fill, std::size_t capacity) : fill_(std::move(fill)), buffer_(capacity) {}
+
+int Input::peek() {
+    if (position_ == size_ && !ended_) {
+        position_ = 0;
+        size_ = fill_(buffer_);
+        ended_ = size_ == 0;
+    }
+    if (position_ == size_) {
+        return end_of_input;
+    }
+    return static_cast<unsigned char>(buffer_[position_]);
+}
+
+void Input::advance() {
+    if (peek() != end_of_input) {
+        ++position_;
+    }
+}
+
+void Input::skip_line() {
+    for (int c = peek(); c != end_of_input; c = peek()) {
+        advance();
+        if (c == '\n') {
+            return;
+        }
+    }
+}
+
+namespace {
+
+bool is_space(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_sign(int c) { return c == '+' || c == '-'; }
+
+// The run of characters that can make up a number, and whether it is a whole one.
+struct Run {
+    std::string text;
+    bool complete = false;
+    bool too_long = false;
+};
+
+class RunReader {
+  public:
+    explicit RunReader(Input &input) : input_(input) {}
+
+    // Takes the next character when it passes the test; false once the run is too long.
+    template <class Test> bool take_if(Test test) {
+        const int c = input_.peek();
+        if (c == Input::end_of_input || !test(c) || run_.too_long) {
+            return false;
+        }
+        if (run_.text.size() == longest_number) {
+            run_.too_long = true;
+            return false;
+        }
+        run_.text.push_back(static_cast<char>(c));
+        input_.advance();
+        return true;
+    }
+    int take_digits() {
+        int count = 0;
+        while (take_if(is_digit)) {
+            ++count;
+        }
+        return count;
+    }
+    Run &run() { return run_; }
+
+  private:
+    Input &input_;
+    Run run_;
+};
+
+// Returns false at the end of input.
+bool skip_space(Input &input) {
+    while (is_space(input.peek())) {
+        input.advance();
+    }
+    return input.peek() != Input::end_of_input;
+}
+
+Run read_run(Input &input, bool floating) {
+    RunReader reader(input);
+    reader.take_if(is_sign);
+    int digits = reader.take_digits();
+    bool complete = true;
+    if (floating) {
+        if (reader.take_if([](int c) { return c == '.'; })) {
+            digits += reader.take_digits();
+        }
+        if (digits > 0 && reader.take_if([](int c) { return c == 'e' || c == 'E'; })) {
+            reader.take_if(is_sign);
+            complete = reader.take_digits() > 0;
+        }
+    }
+    reader.run().complete = complete && digits > 0;
+    return std::move(reader.run());
+}
+
+// from_chars takes no plus sign.
+std::string_view unsigned_form(const std::string &text) {
+    std::string_view view = text;
+    if (!view.empty() && view.front() == '+') {
+        view.remove_prefix(1);
+    }
+    return view;
+}
+
+template <class T> Scanned<T> failed(ScanError error) { return {T{}, error}; }
+
+} // namespace
+
+Scanned<std::int32_t> scan_integer(Input &input) {
+    if (!skip_space(input)) {
+        return failed<std::int32_t>(ScanError::end_of_input);
+    }
+    const Run run = read_run(input, false);
+    if (run.too_long) {
+        return failed<std::int32_t>(ScanError::too_long);
+    }
+    if (!run.complete) {
+        return failed<std::int32_t>(ScanError::not_a_number);
+    }
+    const std::string_view digits = unsigned_form(run.text);
+    std::int32_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        return failed<std::int32_t>(ScanError::out_of_range);
+    }
+    if (error != std::errc{} || end != digits.data() + digits.size()) {
+        return failed<std::int32_t>(ScanError::not_a_number);
+    }
+    return {value};
+}
+
+Scanned<double> scan_double(Input &input) {
+    if (!skip_space(input)) {
+        return failed<double>(ScanError::end_of_input);
+    }
+    const Run run = read_run(input, true);
+    if (run.too_long) {
+        return failed<double>(ScanError::too_long);
+    }
+    if (!run.complete) {
+        return failed<double>(ScanError::not_a_number);
+    }
+    const std::string_view number = unsigned_form(run.text);
+    double value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        // from_chars refuses underflow and overflow alike; only overflow is a failure.
+        // strtod rounds an underflow to the nearest subnormal or a signed zero.
+        value = std::strtod(run.text.c_str(), nullptr);
+        if (std::isinf(value)) {
+            return failed<double>(ScanError::out_of_range);
+        }
+        return {value};
+    }
+    if (error != std::errc{} || end != number.data() + number.size()) {
+        return failed<double>(ScanError::not_a_number);
+    }
+    return {value};
+}
+
+std::string_view format_double(double value, std::span<char, longest_formatted> buffer) {
+    if (std::isnan(value)) {
+        return "nan";
+    }
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                      std::chars_format::general, 6);
+    return {buffer.data(), result.ptr};
+}
+
+std::string_view format_integer(std::int32_t value, std::span<char, longest_formatted> buffer) {
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    return {buffer.data(), result.ptr};
+}
+
+} // namespace console

@@ -1,0 +1,64 @@
+// Scanning numbers out of an input stream and formatting them, without locale or
+// stream state: the value in, the characters out, and back.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace console {
+
+// A byte stream with one character of look-ahead over a refillable buffer. The fill
+// function is called only when the buffer is empty; it returns how many bytes it
+// stored, and 0 at the end of input, which then stays the end.
+class Input {
+  public:
+    using Fill = std::function<std::size_t(std::span<char> buffer)>;
+    static constexpr int end_of_input = -1;
+
+    explicit Input(Fill fill, std::size_t capacity = 1 << 16);
+
+    int peek(); // the next byte as unsigned char, or end_of_input
+    void advance();
+    void skip_line(); // discards through the next line feed, or to the end of input
+
+  private:
+    Fill fill_;
+    std::vector<char> buffer_;
+    std::size_t position_ = 0;
+    std::size_t size_ = 0;
+    bool ended_ = false;
+};
+
+enum class ScanError {
+    none,
+    not_a_number, // nothing that can start a number, or a run that is not a whole one
+    out_of_range, // an Integer beyond 32 bits, or a Double beyond the Double range
+    too_long,     // a run longer than longest_number characters
+    end_of_input, // the input ended before a number began
+};
+
+template <class T> struct Scanned {
+    T value{};
+    ScanError error = ScanError::none;
+};
+
+// Longer runs of number characters are refused rather than held in memory.
+inline constexpr std::size_t longest_number = 4096;
+
+// Skip white space, then take the longest run that can continue a number of the
+// kind asked; the first character that cannot continue it stays unread.
+Scanned<std::int32_t> scan_integer(Input &input);
+Scanned<double> scan_double(Input &input);
+
+// General notation with 6 significant digits, as printf's %g writes it, except that
+// NaN is always "nan". Returns the characters written into buffer.
+inline constexpr std::size_t longest_formatted = 32;
+std::string_view format_double(double value, std::span<char, longest_formatted> buffer);
+std::string_view format_integer(std::int32_t value, std::span<char, longest_formatted> buffer);
+
+} // namespace console

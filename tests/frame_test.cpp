@@ -1,0 +1,246 @@
+// The frame's pieces on their own: number formatting, scanning, rounding and the
+// wrapping Integer.
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "console/console.hpp"
+#include "console/number.hpp"
+
+namespace {
+
+using console::Input;
+using console::ScanError;
+
+std::string format(double value) {
+    std::array<char, console::longest_formatted> buffer;
+    return std::string(console::format_double(value, buffer));
+}
+
+struct Formatted {
+    double value;
+    const char *text;
+};
+
+class FormatTest : public testing::TestWithParam<Formatted> {};
+
+TEST_P(FormatTest, WritesGeneralNotationWithSixDigits) {
+    EXPECT_EQ(format(GetParam().value), GetParam().text);
+}
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, FormatTest,
+    testing::Values(Formatted{164, "164"}, Formatted{13.5, "13.5"}, Formatted{1.0 / 3, "0.333333"},
+                    Formatted{2.0 / 3, "0.666667"}, Formatted{100000, "100000"},
+                    Formatted{0.0001, "0.0001"}, Formatted{1234567, "1.23457e+06"},
+                    Formatted{1000000, "1e+06"}, Formatted{999999.5, "1e+06"},
+                    Formatted{999999.4, "999999"}, Formatted{0.00001, "1e-05"},
+                    Formatted{0.000099999996, "0.0001"}, Formatted{0.1f, "0.1"},
+                    Formatted{16777216.0f, "1.67772e+07"}, Formatted{-2147483648.0, "-2.14748e+09"},
+                    Formatted{1234565, "1.23456e+06"}, // exact tie: to even
+                    Formatted{1234575, "1.23458e+06"}, Formatted{0.0, "0"}, Formatted{-0.0, "-0"},
+                    Formatted{1e308, "1e+308"}, Formatted{DBL_MAX, "1.79769e+308"},
+                    Formatted{DBL_TRUE_MIN, "4.94066e-324"}, Formatted{infinity, "inf"},
+                    Formatted{-infinity, "-inf"}, Formatted{nan, "nan"}, Formatted{-nan, "nan"}));
+
+// The C library's %g is the reference for every finite value and infinity.
+TEST(FormatTest, AgreesWithPrintfOnAMillionRandomDoubles) {
+    std::mt19937_64 random(20261220);
+    std::uniform_real_distribution<double> ordinary(-1e7, 1e7);
+    char expected[64];
+    int disagreements = 0;
+    for (int i = 0; i < 1'000'000 && disagreements < 10; ++i) {
+        double value;
+        if (i % 2 == 0) {
+            const std::uint64_t bits = random();
+            std::memcpy(&value, &bits, sizeof value); // any bit pattern, any exponent
+        } else {
+            value = ordinary(random);
+        }
+        if (std::isnan(value)) {
+            continue;
+        }
+        std::snprintf(expected, sizeof expected, "%g", value);
+        if (format(value) != expected) {
+            ADD_FAILURE() << "for " << expected << " the frame writes " << format(value);
+            ++disagreements;
+        }
+    }
+}
+
+// An input fed from a string through a buffer of the given size, so that numbers
+// straddle refills.
+struct StringInput {
+    explicit StringInput(std::string text, std::size_t capacity = 3)
+        : text(std::move(text)),
+          input(
+              [this](std::span<char> buffer) {
+                  const std::size_t n = this->text.copy(buffer.data(), buffer.size(), offset);
+                  offset += n;
+                  return n;
+              },
+              capacity) {}
+    std::string rest() {
+        std::string left;
+        for (int c = input.peek(); c != Input::end_of_input; c = input.peek()) {
+            left.push_back(static_cast<char>(c));
+            input.advance();
+        }
+        return left;
+    }
+    std::string text;
+    std::size_t offset = 0;
+    Input input;
+};
+
+enum class Kind { integer, floating };
+
+struct Scan {
+    const char *name;
+    Kind kind;
+    std::string input;
+    ScanError error;
+    double value; // compared when the scan succeeds
+    std::string rest;
+};
+
+void PrintTo(const Scan &scan, std::ostream *out) {
+    *out << testing::PrintToString(scan.input.substr(0, 24));
+}
+
+class ScanTest : public testing::TestWithParam<Scan> {};
+
+TEST_P(ScanTest, TakesTheLongestRunAndLeavesTheRest) {
+    const Scan &scan = GetParam();
+    StringInput source(scan.input);
+    double value;
+    ScanError error;
+    if (scan.kind == Kind::integer) {
+        const auto scanned = console::scan_integer(source.input);
+        value = scanned.value;
+        error = scanned.error;
+    } else {
+        const auto scanned = console::scan_double(source.input);
+        value = scanned.value;
+        error = scanned.error;
+    }
+    EXPECT_EQ(error, scan.error);
+    if (scan.error == ScanError::none) {
+        EXPECT_EQ(value, scan.value);
+        EXPECT_EQ(std::signbit(value), std::signbit(scan.value));
+    }
+    EXPECT_EQ(source.rest(), scan.rest);
+}
+
+const std::string long_run(console::longest_number + 1, '7');
+
+const Scan scans[] = {
+    {"Plain", Kind::integer, "42", ScanError::none, 42, ""},
+    {"WhiteSpaceFirst", Kind::integer, " \t\r\n\v\f42\n", ScanError::none, 42, "\n"},
+    {"PlusSign", Kind::integer, "+42 ", ScanError::none, 42, " "},
+    {"Negative", Kind::integer, "-42x", ScanError::none, -42, "x"},
+    {"Smallest", Kind::integer, "-2147483648", ScanError::none, -2147483648.0, ""},
+    {"Largest", Kind::integer, "2147483647", ScanError::none, 2147483647, ""},
+    {"LeadingZeros", Kind::integer, "-000000000000000012", ScanError::none, -12, ""},
+    {"IntegerLeavesPoint", Kind::integer, "12.5", ScanError::none, 12, ".5"},
+    {"IntegerLeavesExponent", Kind::integer, "12e3", ScanError::none, 12, "e3"},
+    {"TwoNumbers", Kind::integer, "3 4\n", ScanError::none, 3, " 4\n"},
+    {"AboveLargest", Kind::integer, "2147483648\n", ScanError::out_of_range, 0, "\n"},
+    {"BelowSmallest", Kind::integer, "-2147483649", ScanError::out_of_range, 0, ""},
+    {"Letter", Kind::integer, "abc", ScanError::not_a_number, 0, "abc"},
+    {"PointStartsNoInteger", Kind::integer, ".5", ScanError::not_a_number, 0, ".5"},
+    {"LoneSign", Kind::integer, "-\n", ScanError::not_a_number, 0, "\n"},
+    {"DoubleSign", Kind::integer, "--5", ScanError::not_a_number, 0, "-5"},
+    {"Empty", Kind::integer, "", ScanError::end_of_input, 0, ""},
+    {"OnlySpace", Kind::integer, " \n ", ScanError::end_of_input, 0, ""},
+    {"TooLong", Kind::integer, long_run + "\n", ScanError::too_long, 0, "7\n"},
+    {"Fraction", Kind::floating, "2.5 ", ScanError::none, 2.5, " "},
+    {"NoIntegerPart", Kind::floating, "-.5", ScanError::none, -0.5, ""},
+    {"NoFractionDigits", Kind::floating, "1.", ScanError::none, 1, ""},
+    {"Exponent", Kind::floating, "1.5e3,", ScanError::none, 1500, ","},
+    {"SignedExponent", Kind::floating, "+25E-1", ScanError::none, 2.5, ""},
+    {"SecondPointStays", Kind::floating, "1.2.3", ScanError::none, 1.2, ".3"},
+    {"NegativeZero", Kind::floating, "-0", ScanError::none, -0.0, ""},
+    {"LargestDouble", Kind::floating, "1.7976931348623157e308", ScanError::none, DBL_MAX, ""},
+    {"UnderflowToSubnormal", Kind::floating, "4e-320", ScanError::none, 4e-320, ""},
+    {"UnderflowToZero", Kind::floating, "1e-400", ScanError::none, 0, ""},
+    {"UnderflowToNegativeZero", Kind::floating, "-1e-400", ScanError::none, -0.0, ""},
+    {"Overflow", Kind::floating, "1e400 ", ScanError::out_of_range, 0, " "},
+    {"NegativeOverflow", Kind::floating, "-2e308", ScanError::out_of_range, 0, ""},
+    {"IncompleteExponent", Kind::floating, "1e\n", ScanError::not_a_number, 0, "\n"},
+    {"ExponentSignOnly", Kind::floating, "1e+x", ScanError::not_a_number, 0, "x"},
+    {"LonePoint", Kind::floating, ".", ScanError::not_a_number, 0, ""},
+    {"PointThenExponent", Kind::floating, ".e5", ScanError::not_a_number, 0, "e5"},
+    {"NoInfinityWord", Kind::floating, "inf", ScanError::not_a_number, 0, "inf"},
+    {"NoHexadecimal", Kind::floating, "0x10", ScanError::none, 0, "x10"},
+    {"DoubleEnd", Kind::floating, "\n", ScanError::end_of_input, 0, ""},
+    {"DoubleTooLong", Kind::floating, "0." + long_run, ScanError::too_long, 0, "777"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runs, ScanTest, testing::ValuesIn(scans),
+                         [](const testing::TestParamInfo<Scan> &info) { return info.param.name; });
+
+TEST(InputTest, SkipLineDiscardsThroughTheLineFeed) {
+    StringInput source("abc def\n12\n");
+    source.input.skip_line();
+    EXPECT_EQ(console::scan_integer(source.input).value, 12);
+    source.input.skip_line();
+    EXPECT_EQ(source.input.peek(), Input::end_of_input);
+}
+
+TEST(InputTest, EndOfInputStaysTheEnd) {
+    int fills = 0;
+    Input input([&](std::span<char>) -> std::size_t {
+        ++fills;
+        return 0;
+    });
+    EXPECT_EQ(input.peek(), Input::end_of_input);
+    EXPECT_EQ(input.peek(), Input::end_of_input);
+    EXPECT_EQ(fills, 1);
+}
+
+TEST(RoundingTest, SingleBeyondItsRangeIsInfinite) {
+    EXPECT_EQ(console::to_single(1e39), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(console::to_single(-1e39), -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(console::to_single(0x1.ffffffp127), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(console::to_single(0x1.fffffefffffffp127), FLT_MAX);
+    EXPECT_EQ(console::to_single(0.1), 0.1f);
+    EXPECT_TRUE(std::isnan(console::to_single(nan)));
+}
+
+TEST(RoundingTest, DoubleBeyondItsRangeIsInfinite) {
+    EXPECT_EQ(console::to_double(4e308L), infinity);
+    EXPECT_EQ(console::to_double(-4e308L), -infinity);
+    EXPECT_EQ(console::to_double(0x1.fffffffffffff8p1023L), infinity);
+    EXPECT_EQ(console::to_double(0x1.fffffffffffff7fep1023L), DBL_MAX);
+    EXPECT_EQ(console::to_double(4e308L / 4), 1e308);
+}
+
+TEST(IntegerTest, WrapsLikeA32BitRegister) {
+    using console::Integer;
+    const Integer largest = 2147483647, smallest = -2147483647 - 1;
+    EXPECT_EQ(largest + 1, smallest);
+    EXPECT_EQ(smallest - 1, largest);
+    EXPECT_EQ(largest * 2, -2);
+    EXPECT_EQ(-smallest, smallest);
+    EXPECT_EQ(smallest / -1, smallest);
+    EXPECT_EQ(smallest % -1, 0);
+    EXPECT_EQ(Integer{-5} / 2, -2);
+    EXPECT_EQ(Integer{-5} % 2, -1);
+    Integer counter = largest;
+    EXPECT_EQ(counter++, largest);
+    EXPECT_EQ(counter, smallest);
+    EXPECT_LT(smallest, largest);
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+#include "process.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace testing_support {
+
+namespace {
+
+// A child that stops reading must not kill the test with SIGPIPE.
+const bool sigpipe_ignored = [] {
+    std::signal(SIGPIPE, SIG_IGN);
+    return true;
+}();
+
+void check(bool ok, const char *what) {
+    if (!ok) {
+        throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+    }
+}
+
+void make_pipe(int fds[2]) { check(pipe2(fds, O_CLOEXEC) == 0, "pipe"); }
+
+} // namespace
+
+std::string program_path(std::string_view name) {
+    return std::string(PROGRAM_DIR) + "/" + std::string(name);
+}
+
+Outcome run(std::string_view program, std::string_view input) {
+    return run(Launch{std::string(program), std::string(input)});
+}
+
+Outcome run(const Launch &launch) {
+    (void)sigpipe_ignored;
+    int in[2], out[2] = {-1, -1}, err[2];
+    make_pipe(in);
+    make_pipe(err);
+    if (launch.output_fd < 0) {
+        make_pipe(out);
+    }
+    const std::string path = program_path(launch.program);
+
+    const pid_t pid = fork();
+    check(pid >= 0, "fork");
+    if (pid == 0) {
+        std::signal(SIGPIPE, SIG_DFL); // an ignored signal would stay ignored across exec
+        dup2(in[0], STDIN_FILENO);
+        dup2(launch.output_fd >= 0 ? launch.output_fd : out[1], STDOUT_FILENO);
+        dup2(err[1], STDERR_FILENO);
+        execl(path.c_str(), path.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(in[0]);
+    close(err[1]);
+    if (out[1] >= 0) {
+        close(out[1]);
+    }
+
+    Outcome outcome;
+    std::string_view pending = launch.input;
+    int to_child = in[1];
+    if (pending.empty()) {
+        close(to_child);
+        to_child = -1;
+    } else {
+        fcntl(to_child, F_SETFL, O_NONBLOCK);
+    }
+    int from_out = out[0], from_err = err[0];
+    const auto deadline = std::chrono::steady_clock::now() + launch.limit;
+
+    while (to_child >= 0 || from_out >= 0 || from_err >= 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            outcome.timed_out = true;
+            kill(pid, SIGKILL);
+            break;
+        }
+        pollfd fds[3] = {{to_child, POLLOUT, 0}, {from_out, POLLIN, 0}, {from_err, POLLIN, 0}};
+        const int ready = poll(fds, 3, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        check(ready >= 0, "poll");
+        if (to_child >= 0 && fds[0].revents != 0) {
+            const ssize_t n = write(to_child, pending.data(), pending.size());
+            if (n > 0) {
+                pending.remove_prefix(static_cast<std::size_t>(n));
+            }
+            if (pending.empty() || (n < 0 && errno != EAGAIN)) {
+                close(to_child); // done, or the child closed its input
+                to_child = -1;
+            }
+        }
+        auto drain = [](int &fd, short events, std::string &into) {
+            if (fd < 0 || events == 0) {
+                return;
+            }
+            char buffer[65536];
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n > 0) {
+                into.append(buffer, static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                close(fd);
+                fd = -1;
+            }
+        };
+        drain(from_out, fds[1].revents, outcome.output);
+        drain(from_err, fds[2].revents, outcome.error);
+    }
+    for (int fd : {to_child, from_out, from_err}) {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+    int wait_status = 0;
+    while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(wait_status)) {
+        outcome.status = WEXITSTATUS(wait_status);
+    } else if (WIFSIGNALED(wait_status)) {
+        outcome.signal = WTERMSIG(wait_status);
+    }
+    return outcome;
+}
+
+} // namespace testing_support
