@@ -1,0 +1,342 @@
+// The programs at a terminal, as a person uses them: prompts visible before the
+// program waits, a pause that waits for one new key without echo, corrections of
+// invalid answers, and a terminal left as it was found on every way out.
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <optional>
+#include <poll.h>
+#include <pty.h>
+#include <stdexcept>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "process.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// A program running on a pseudo-terminal. The test holds the master side like a
+// terminal window, and a second handle on the slave side to inspect its modes.
+class Terminal {
+  public:
+    // As a job, the program runs the way a shell starts it: in a process group of
+    // its own under a session leader, so that a stop signal can stop it (a stop
+    // is dropped for a group with no parent in the session).
+    explicit Terminal(std::string_view program, bool as_job = false) {
+        const std::string path = testing_support::program_path(program);
+        int report[2];
+        if (pipe(report) != 0) {
+            throw std::runtime_error("pipe failed");
+        }
+        winsize size{24, 80, 0, 0};
+        pid_ = forkpty(&master_, nullptr, nullptr, &size);
+        if (pid_ < 0) {
+            throw std::runtime_error("forkpty failed");
+        }
+        if (pid_ == 0) {
+            close(report[0]);
+            std::signal(SIGPIPE, SIG_DFL);
+            if (as_job) {
+                lead_job(path, report[1]);
+            }
+            execl(path.c_str(), path.c_str(), static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(report[1]);
+        program_ = pid_;
+        if (as_job && read(report[0], &program_, sizeof program_) != sizeof program_) {
+            throw std::runtime_error("the job did not start");
+        }
+        close(report[0]);
+        fcntl(master_, F_SETFL, O_NONBLOCK);
+        slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    }
+    Terminal(const Terminal &) = delete;
+    Terminal &operator=(const Terminal &) = delete;
+    ~Terminal() {
+        if (!ended_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        close(master_);
+        close(slave_);
+    }
+
+    void type(std::string_view keys) {
+        while (!keys.empty()) {
+            const ssize_t n = write(master_, keys.data(), keys.size());
+            if (n > 0) {
+                keys.remove_prefix(static_cast<std::size_t>(n));
+            } else if (errno != EAGAIN && errno != EINTR) {
+                throw std::runtime_error("cannot type into the terminal");
+            }
+        }
+    }
+
+    // Waits until the screen shows text after what earlier calls have seen.
+    bool shows(std::string_view text, std::chrono::milliseconds limit = 5s) {
+        const auto deadline = Clock::now() + limit;
+        for (;;) {
+            const std::size_t found = screen_.find(text, seen_);
+            if (found != std::string::npos) {
+                seen_ = found + text.size();
+                return true;
+            }
+            if (Clock::now() >= deadline || !pump(deadline)) {
+                return false;
+            }
+        }
+    }
+
+    // Everything the screen received after the last text that shows() found.
+    std::string rest() {
+        pump(Clock::now() + 100ms);
+        return screen_.substr(seen_);
+    }
+
+    termios modes() const {
+        termios modes{};
+        tcgetattr(slave_, &modes);
+        return modes;
+    }
+    bool key_mode() const { return (modes().c_lflag & (ICANON | ECHO)) == 0; }
+    bool line_mode() const { return (modes().c_lflag & (ICANON | ECHO)) == (ICANON | ECHO); }
+
+    // Waits for the pause to take the terminal into key mode.
+    bool enters_key_mode(std::chrono::milliseconds limit = 5s) {
+        const auto deadline = Clock::now() + limit;
+        while (!key_mode()) {
+            if (Clock::now() >= deadline) {
+                return false;
+            }
+            pump(Clock::now() + 10ms);
+        }
+        return true;
+    }
+
+    // The wait status once the program has ended within the limit.
+    std::optional<int> ends(std::chrono::milliseconds limit = 5s) {
+        const auto deadline = Clock::now() + limit;
+        for (;;) {
+            int status = 0;
+            const pid_t done = waitpid(pid_, &status, WNOHANG);
+            if (done == pid_) {
+                ended_ = true;
+                pump(Clock::now() + 50ms);
+                return status;
+            }
+            if (Clock::now() >= deadline) {
+                return std::nullopt;
+            }
+            pump(Clock::now() + 10ms);
+        }
+    }
+
+    pid_t program() const { return program_; }
+
+    // Bytes that a reader of the terminal would get next (complete lines in line mode).
+    int pending_input() const {
+        int count = 0;
+        ioctl(slave_, FIONREAD, &count);
+        return count;
+    }
+
+  private:
+    // The session leader's part, as a shell's: start the program in the foreground
+    // and end as it ends.
+    [[noreturn]] static void lead_job(const std::string &path, int report) {
+        const pid_t job = fork();
+        if (job == 0) {
+            setpgid(0, 0);
+            std::signal(SIGTTOU, SIG_IGN);
+            tcsetpgrp(STDIN_FILENO, getpid());
+            std::signal(SIGTTOU, SIG_DFL);
+            execl(path.c_str(), path.c_str(), static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        setpgid(job, job);
+        tcsetpgrp(STDIN_FILENO, job);
+        (void)!write(report, &job, sizeof job);
+        int status = 0;
+        while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (WIFSIGNALED(status)) {
+            std::signal(WTERMSIG(status), SIG_DFL);
+            kill(getpid(), WTERMSIG(status));
+        }
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
+    }
+
+    // Reads what has arrived until the deadline; false when the terminal closed.
+    bool pump(Clock::time_point deadline) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd fd{master_, POLLIN, 0};
+        if (poll(&fd, 1, static_cast<int>(std::max<long>(left.count(), 0))) <= 0) {
+            return true;
+        }
+        char buffer[4096];
+        const ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n > 0) {
+            screen_.append(buffer, static_cast<std::size_t>(n));
+            return true;
+        }
+        return n < 0 && (errno == EAGAIN || errno == EINTR);
+    }
+
+    pid_t pid_ = -1;
+    pid_t program_ = -1;
+    int master_ = -1;
+    int slave_ = -1;
+    bool ended_ = false;
+    std::string screen_;
+    std::size_t seen_ = 0;
+};
+
+bool exited_with(std::optional<int> status, int code) {
+    return status && WIFEXITED(*status) && WEXITSTATUS(*status) == code;
+}
+
+// Long enough for a program that wrongly ends or reads on to show it.
+constexpr auto settle = 300ms;
+
+TEST(TerminalTest, PromptsAreVisibleAndThePauseWaitsForOneUnechoedKey) {
+    Terminal terminal("sum-two");
+    ASSERT_TRUE(terminal.shows("Digite um numero: "));
+    terminal.type("7\r");
+    ASSERT_TRUE(terminal.shows("Digite outro numero: "));
+    terminal.type("5\r");
+    ASSERT_TRUE(terminal.shows("7+5=12"));
+    ASSERT_TRUE(terminal.enters_key_mode());
+    EXPECT_FALSE(terminal.ends(settle)) << "the pause did not wait";
+    terminal.type("q"); // no Enter
+    EXPECT_TRUE(exited_with(terminal.ends(), 0));
+    EXPECT_EQ(terminal.rest(), "") << "the key was echoed";
+    EXPECT_TRUE(terminal.line_mode());
+}
+
+TEST(TerminalTest, TypedAheadInputDoesNotSatisfyThePause) {
+    Terminal terminal("sum-two");
+    terminal.type("7\r5\rzz\r");
+    ASSERT_TRUE(terminal.shows("7+5=12"));
+    ASSERT_TRUE(terminal.enters_key_mode());
+    EXPECT_FALSE(terminal.ends(settle)) << "left-over input ended the pause";
+    terminal.type("k");
+    EXPECT_TRUE(exited_with(terminal.ends(), 0));
+    EXPECT_TRUE(terminal.line_mode());
+}
+
+TEST(TerminalTest, TheRestOfAMultiByteKeyDoesNotSpillIntoTheShell) {
+    Terminal terminal("sum-two");
+    terminal.type("1\r2\r");
+    ASSERT_TRUE(terminal.enters_key_mode());
+    terminal.type("\x1b[A"); // an arrow key
+    ASSERT_TRUE(exited_with(terminal.ends(), 0));
+    terminal.type("\r"); // the line a shell would read next
+    const auto deadline = Clock::now() + 5s;
+    while (terminal.pending_input() == 0 && Clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(terminal.pending_input(), 1) << "bytes of the arrow were left for the next reader";
+}
+
+TEST(TerminalTest, TerminationDuringThePauseRestoresTheTerminal) {
+    for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        Terminal terminal("sum-two");
+        terminal.type("1\r2\r");
+        ASSERT_TRUE(terminal.enters_key_mode());
+        kill(terminal.program(), signal_number);
+        const auto status = terminal.ends();
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal_number);
+        EXPECT_TRUE(terminal.line_mode());
+    }
+}
+
+TEST(TerminalTest, AStopDuringThePauseRestoresTheTerminalUntilContinued) {
+    Terminal terminal("sum-two", true);
+    terminal.type("1\r2\r");
+    ASSERT_TRUE(terminal.enters_key_mode());
+    kill(terminal.program(), SIGTSTP);
+    const auto deadline = Clock::now() + 5s;
+    while (!terminal.line_mode() && Clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(terminal.line_mode()) << "stopped with the terminal in key mode";
+    kill(terminal.program(), SIGCONT);
+    ASSERT_TRUE(terminal.enters_key_mode()) << "continued without the key mode";
+    terminal.type("x");
+    EXPECT_TRUE(exited_with(terminal.ends(), 0));
+    EXPECT_TRUE(terminal.line_mode());
+}
+
+TEST(TerminalTest, AnInvalidAnswerIsRefusedAndAskedAgain) {
+    Terminal terminal("sum-two");
+    ASSERT_TRUE(terminal.shows("Digite um numero: "));
+    terminal.type("abc 9\r");
+    ASSERT_TRUE(terminal.shows("sum-two: entrada invalida"));
+    ASSERT_TRUE(terminal.shows("Digite um numero: "));
+    terminal.type("99999999999\r");
+    ASSERT_TRUE(terminal.shows("sum-two: numero fora do intervalo"));
+    ASSERT_TRUE(terminal.shows("Digite um numero: "));
+    terminal.type("7\r");
+    ASSERT_TRUE(terminal.shows("\nDigite outro numero: "));
+    terminal.type("5\r");
+    ASSERT_TRUE(terminal.shows("7+5=12")) << "the rest of the refused line was used";
+    ASSERT_TRUE(terminal.enters_key_mode());
+    terminal.type(" ");
+    EXPECT_TRUE(exited_with(terminal.ends(), 0));
+}
+
+TEST(TerminalTest, EndOfInputAtAPromptEndsWithFailureAndNoPause) {
+    Terminal terminal("calculator");
+    ASSERT_TRUE(terminal.shows("Digite a: "));
+    terminal.type("\x04"); // Ctrl-D
+    ASSERT_TRUE(terminal.shows("calculator: fim da entrada"));
+    EXPECT_TRUE(exited_with(terminal.ends(), 1));
+    EXPECT_TRUE(terminal.line_mode());
+}
+
+// Programs typed at a terminal: whether each ends through the pause or at once.
+struct Session {
+    const char *name;
+    const char *program;
+    const char *keys;
+    const char *last_output;
+    bool pauses;
+};
+
+class TerminalRunTest : public testing::TestWithParam<Session> {};
+
+TEST_P(TerminalRunTest, PausesOnlyWhereItShould) {
+    const Session &run = GetParam();
+    Terminal terminal(run.program);
+    terminal.type(run.keys);
+    ASSERT_TRUE(terminal.shows(run.last_output));
+    if (run.pauses) {
+        ASSERT_TRUE(terminal.enters_key_mode());
+        EXPECT_FALSE(terminal.ends(settle));
+        terminal.type("k");
+    }
+    EXPECT_TRUE(exited_with(terminal.ends(), 0));
+    EXPECT_TRUE(terminal.line_mode());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, TerminalRunTest,
+    testing::Values(Session{"SumTwo", "sum-two", "3 4\r", "3+4=7", true},
+                    Session{"CalculatorMenu", "calculator", "7\r2\r3\r5\r", "a*b= 14", true}),
+    [](const testing::TestParamInfo<Session> &info) { return info.param.name; });
+
+} // namespace
