@@ -317,6 +317,10 @@ struct Session {
     bool pauses;
 };
 
+void PrintTo(const Session &session, std::ostream *out) {
+    *out << session.program << " typed " << testing::PrintToString(session.keys);
+}
+
 class TerminalRunTest : public testing::TestWithParam<Session> {};
 
 TEST_P(TerminalRunTest, PausesOnlyWhereItShould) {
@@ -336,7 +340,14 @@ TEST_P(TerminalRunTest, PausesOnlyWhereItShould) {
 INSTANTIATE_TEST_SUITE_P(
     Programs, TerminalRunTest,
     testing::Values(Session{"SumTwo", "sum-two", "3 4\r", "3+4=7", true},
-                    Session{"CalculatorMenu", "calculator", "7\r2\r3\r5\r", "a*b= 14", true}),
+                    Session{"CalculatorMenu", "calculator", "7\r2\r3\r5\r", "a*b= 14", true},
+                    Session{"NoInput", "up-and-down", "", "2\r\n1\r\n", true},
+                    Session{"SequenceCountZero", "sequence-from-two", "2\r5\r0\r", "aparecer? ",
+                            false},
+                    Session{"SequenceCountOne", "sequence-from-two", "2\r5\r1\r", "\r\n2", true},
+                    Session{"SentinelFirst", "largest-until-sentinel", "-999\r", "sair: ", false},
+                    Session{"SentinelLater", "largest-until-sentinel", "4\r-999\r",
+                            "O maior numero e: 4", true}),
     [](const testing::TestParamInfo<Session> &info) { return info.param.name; });
 
 } // namespace
