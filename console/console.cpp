@@ -20,7 +20,7 @@ void report(std::string_view message);
 // pause and at every end.
 class Output {
   public:
-    Output() { platform::prepare_streams(); }
+    Output() : terminal_(platform::output_is_terminal()) { platform::prepare_streams(); }
     Output(const Output &) = delete;
     Output &operator=(const Output &) = delete;
     ~Output() { flush(); }
@@ -35,6 +35,27 @@ class Output {
         }
         bytes.copy(buffer_.data() + size_, bytes.size());
         size_ += bytes.size();
+    }
+
+    // A line feed, shown at once on a terminal.
+    void line_feed() {
+        if (size_ == buffer_.size()) {
+            flush();
+        }
+        buffer_[size_++] = '\n';
+        if (terminal_) {
+            flush();
+        }
+    }
+
+    // Formats a number straight into the buffer: format takes room for the longest
+    // number and returns how many characters it wrote.
+    template <class Format> void format(Format format) {
+        if (buffer_.size() - size_ < longest_formatted) {
+            flush();
+        }
+        size_ +=
+            format(std::span<char, longest_formatted>(buffer_.data() + size_, longest_formatted));
     }
 
     void flush() {
@@ -60,6 +81,7 @@ class Output {
         std::_Exit(1);
     }
 
+    const bool terminal_;
     std::array<char, 1 << 16> buffer_{};
     std::size_t size_ = 0;
 };
@@ -145,23 +167,20 @@ Double to_double(Extended value) {
 void write(std::string_view text) { output.append(text); }
 
 void write(Integer number) {
-    std::array<char, longest_formatted> buffer;
-    output.append(format_integer(number.value(), buffer));
+    output.format([number](std::span<char, longest_formatted> room) {
+        return format_integer(number.value(), room).size();
+    });
 }
 
 void write(Single number) { write(static_cast<Double>(number)); }
 
 void write(Double number) {
-    std::array<char, longest_formatted> buffer;
-    output.append(format_double(number, buffer));
+    output.format([number](std::span<char, longest_formatted> room) {
+        return format_double(number, room).size();
+    });
 }
 
-void line_break() {
-    output.append("\n");
-    if (platform::output_is_terminal()) {
-        output.flush();
-    }
-}
+void line_break() { output.line_feed(); }
 
 Integer read_integer(std::string_view prompt) {
     return read_number(prompt, scan_integer, Kind::integer);

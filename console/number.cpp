@@ -176,7 +176,9 @@ Scanned<double> scan_double(Input &input) {
 
 std::string_view format_double(double value, std::span<char, longest_formatted> buffer) {
     if (std::isnan(value)) {
-        return "nan";
+        constexpr std::string_view nan = "nan"; // whatever its sign bit
+        nan.copy(buffer.data(), nan.size());
+        return {buffer.data(), nan.size()};
     }
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
                                       std::chars_format::general, 6);

@@ -56,7 +56,7 @@ Scanned<std::int32_t> scan_integer(Input &input);
 Scanned<double> scan_double(Input &input);
 
 // General notation with 6 significant digits, as printf's %g writes it, except that
-// NaN is always "nan". Returns the characters written into buffer.
+// NaN is always "nan". Both return the characters written at the start of buffer.
 inline constexpr std::size_t longest_formatted = 32;
 std::string_view format_double(double value, std::span<char, longest_formatted> buffer);
 std::string_view format_integer(std::int32_t value, std::span<char, longest_formatted> buffer);
