@@ -182,13 +182,17 @@ void write(Double number) {
 
 void line_break() { output.line_feed(); }
 
-Integer read_integer(std::string_view prompt) {
+// The reads run once per answer and are kept out of line: inlined into a program's main,
+// their failure paths would make the compiler lay out the loops after them as cold code.
+[[gnu::noinline]] Integer read_integer(std::string_view prompt) {
     return read_number(prompt, scan_integer, Kind::integer);
 }
 
-Single read_single(std::string_view prompt) { return to_single(read_double(prompt)); }
+[[gnu::noinline]] Single read_single(std::string_view prompt) {
+    return to_single(read_double(prompt));
+}
 
-Double read_double(std::string_view prompt) {
+[[gnu::noinline]] Double read_double(std::string_view prompt) {
     return read_number(prompt, scan_double, Kind::floating);
 }
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace console {
@@ -185,9 +186,61 @@ std::string_view format_double(double value, std::span<char, longest_formatted> 
     return {buffer.data(), result.ptr};
 }
 
+namespace {
+
+// Integers are written in bulk (a listing of ten million lines), so their digits are
+// made two at a time, and a long number is cut into groups of four whose digits do
+// not wait on one another.
+constexpr char digit_pairs[] = "00010203040506070809101112131415161718192021222324"
+                               "25262728293031323334353637383940414243444546474849"
+                               "50515253545556575859606162636465666768697071727374"
+                               "75767778798081828384858687888990919293949596979899";
+
+char *put_pair(char *at, std::uint32_t pair) {
+    std::memcpy(at, digit_pairs + 2 * pair, 2);
+    return at + 2;
+}
+
+// Exactly four digits, leading zeros included.
+char *put_four(char *at, std::uint32_t group) {
+    return put_pair(put_pair(at, group / 100), group % 100);
+}
+
+// One to four digits, no leading zeros.
+char *put_up_to_four(char *at, std::uint32_t group) {
+    if (group < 10) {
+        *at = static_cast<char>('0' + group);
+        return at + 1;
+    }
+    if (group < 100) {
+        return put_pair(at, group);
+    }
+    if (group < 1000) {
+        *at = static_cast<char>('0' + group / 100);
+        return put_pair(at + 1, group % 100);
+    }
+    return put_four(at, group);
+}
+
+} // namespace
+
 std::string_view format_integer(std::int32_t value, std::span<char, longest_formatted> buffer) {
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    return {buffer.data(), result.ptr};
+    char *at = buffer.data();
+    auto magnitude = static_cast<std::uint32_t>(value);
+    if (value < 0) {
+        *at++ = '-';
+        magnitude = 0u - magnitude; // modular, so the smallest value has its magnitude too
+    }
+    if (magnitude < 10'000) {
+        at = put_up_to_four(at, magnitude);
+    } else if (magnitude < 100'000'000) {
+        at = put_four(put_up_to_four(at, magnitude / 10'000), magnitude % 10'000);
+    } else {
+        const std::uint32_t low = magnitude % 100'000'000;
+        at = put_up_to_four(at, magnitude / 100'000'000);
+        at = put_four(put_four(at, low / 10'000), low % 10'000);
+    }
+    return {buffer.data(), at};
 }
 
 } // namespace console

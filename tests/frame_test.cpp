@@ -2,6 +2,7 @@
 // wrapping Integer.
 #include <array>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -73,6 +74,38 @@ TEST(FormatTest, AgreesWithPrintfOnAMillionRandomDoubles) {
         std::snprintf(expected, sizeof expected, "%g", value);
         if (format(value) != expected) {
             ADD_FAILURE() << "for " << expected << " the frame writes " << format(value);
+            ++disagreements;
+        }
+    }
+}
+
+std::string format(std::int32_t value) {
+    std::array<char, console::longest_formatted> buffer;
+    return std::string(console::format_integer(value, buffer));
+}
+
+// Every length, both signs and the ends of the range, against the standard library.
+TEST(FormatTest, WritesIntegersAsTheirDecimalDigits) {
+    EXPECT_EQ(format(std::int32_t{-2147483647 - 1}), "-2147483648");
+    EXPECT_EQ(format(std::int32_t{2147483647}), "2147483647");
+    EXPECT_EQ(format(std::int32_t{0}), "0");
+    std::mt19937 random(20261220);
+    char expected[16];
+    int disagreements = 0;
+    for (int i = 0; i < 1'000'000 && disagreements < 10; ++i) {
+        std::int32_t value = static_cast<std::int32_t>(random());
+        value >>= random() % 32; // as many short numbers as long ones
+        if (i < 200) {
+            std::int32_t power = 1;
+            for (int k = 0; k < i / 20; ++k) {
+                power *= 10;
+            }
+            value = (i % 2 ? -1 : 1) * (power + (i % 20) / 2 - 5); // around each power of ten
+        }
+        const auto end = std::to_chars(expected, expected + sizeof expected, value).ptr;
+        if (format(value) != std::string(expected, end)) {
+            ADD_FAILURE() << "for " << std::string(expected, end) << " the frame writes "
+                          << format(value);
             ++disagreements;
         }
     }
