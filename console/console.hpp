@@ -34,14 +34,14 @@ class Integer {
     friend constexpr Integer operator*(Integer a, Integer b) {
         return wrap(std::int64_t{a.value_} * b.value_);
     }
-    // Truncates toward zero; the smallest value divided by -1 wraps to itself.
-    // The divisor must not be zero.
+    // Truncates toward zero. The one quotient beyond 32 bits, the smallest value
+    // divided by -1, wraps to itself. The divisor must not be zero.
     friend constexpr Integer operator/(Integer a, Integer b) {
-        return wrap(std::int64_t{a.value_} / b.value_);
+        return b.value_ == -1 ? -a : Integer{a.value_ / b.value_};
     }
     // Takes the sign of the dividend, so a / b * b + a % b == a.
     friend constexpr Integer operator%(Integer a, Integer b) {
-        return wrap(std::int64_t{a.value_} % b.value_);
+        return b.value_ == -1 ? Integer{} : Integer{a.value_ % b.value_};
     }
     friend constexpr Integer operator-(Integer a) { return Integer{} - a; }
 
