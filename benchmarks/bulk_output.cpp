@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "process.hpp"
+#include "timing.hpp"
 
 extern char **environ;
 
@@ -78,11 +79,6 @@ bool run(const Command &command, int output) {
     return written && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-double median(std::vector<double> samples) {
-    std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
-    return samples[samples.size() / 2];
-}
-
 void against_seq(benchmark::State &state, const Case &test) {
     const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     std::vector<double> program_ms, seq_ms;
@@ -123,11 +119,5 @@ int main(int argc, char **argv) {
             ->Unit(benchmark::kMillisecond)
             ->Iterations(test.name == "up-and-down" ? 500 : 20);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return run_benchmarks(argc, argv);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "process.hpp"
+#include "timing.hpp"
 
 namespace {
 
@@ -46,11 +47,6 @@ const Case cases[] = {
 // The same program with an input that needs no work: 1 has no candidate to try.
 std::string trivial_input(const std::string &program) {
     return program == "prime-check" ? "1\n0\n" : "1\n";
-}
-
-double median(std::vector<double> samples) {
-    std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
-    return samples[samples.size() / 2];
 }
 
 bool answered(const Outcome &outcome, const std::string &ending) {
@@ -91,11 +87,5 @@ int main(int argc, char **argv) {
             ->Unit(benchmark::kMicrosecond)
             ->Iterations(300);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return run_benchmarks(argc, argv);
 }
