@@ -2,9 +2,12 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iostream>
 #include <poll.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,17 +30,35 @@ void check(bool ok, const char *what) {
 
 void make_pipe(int fds[2]) { check(pipe2(fds, O_CLOEXEC) == 0, "pipe"); }
 
+std::string from_environment(const char *variable, std::string_view otherwise) {
+    const char *value = std::getenv(variable);
+    return std::string(value != nullptr ? std::string_view(value) : otherwise);
+}
+
 } // namespace
 
 std::string program_path(std::string_view name) {
-    return std::string(PROGRAM_DIR) + "/" + std::string(name);
+    return from_environment("CONSOLE_PROGRAM_DIR", PROGRAM_DIR) + "/" + std::string(name) +
+           from_environment("CONSOLE_PROGRAM_SUFFIX", "");
+}
+
+std::vector<std::string> program_command(std::string_view name) {
+    std::vector<std::string> command;
+    std::istringstream launcher(from_environment("CONSOLE_LAUNCHER", ""));
+    for (std::string word; launcher >> word;) {
+        command.push_back(word);
+    }
+    command.push_back(program_path(name));
+    return command;
 }
 
 Outcome run(std::string_view program, std::string_view input) {
     return run(Launch{std::string(program), std::string(input)});
 }
 
-Outcome run(const Launch &launch) {
+namespace {
+
+Outcome run_once(const Launch &launch) {
     (void)sigpipe_ignored;
     int in[2], out[2] = {-1, -1}, err[2];
     make_pipe(in);
@@ -45,18 +66,25 @@ Outcome run(const Launch &launch) {
     if (launch.output_fd < 0) {
         make_pipe(out);
     }
-    const std::string path = program_path(launch.program);
+    const std::vector<std::string> command = program_command(launch.program);
+    std::vector<char *> arguments;
+    for (const std::string &word : command) {
+        arguments.push_back(const_cast<char *>(word.c_str()));
+    }
+    arguments.push_back(nullptr);
 
     const pid_t pid = fork();
     check(pid >= 0, "fork");
     if (pid == 0) {
         std::signal(SIGPIPE, SIG_DFL); // an ignored signal would stay ignored across exec
+        setpgid(0, 0);                 // a group of its own: a launcher's children end with it
         dup2(in[0], STDIN_FILENO);
         dup2(launch.output_fd >= 0 ? launch.output_fd : out[1], STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
-        execl(path.c_str(), path.c_str(), static_cast<char *>(nullptr));
+        execvp(arguments[0], arguments.data());
         _exit(127);
     }
+    setpgid(pid, pid); // as the child does, so the group exists whichever runs first
     close(in[0]);
     close(err[1]);
     if (out[1] >= 0) {
@@ -80,7 +108,7 @@ Outcome run(const Launch &launch) {
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             outcome.timed_out = true;
-            kill(pid, SIGKILL);
+            kill(-pid, SIGKILL);
             break;
         }
         pollfd fds[3] = {{to_child, POLLOUT, 0}, {from_out, POLLIN, 0}, {from_err, POLLIN, 0}};
@@ -129,6 +157,18 @@ Outcome run(const Launch &launch) {
         outcome.signal = WTERMSIG(wait_status);
     }
     return outcome;
+}
+
+} // namespace
+
+Outcome run(const Launch &launch) {
+    const Outcome outcome = run_once(launch);
+    if (!outcome.timed_out) {
+        return outcome;
+    }
+    std::cout << "note: " << launch.program << " did not end within " << launch.limit.count()
+              << " ms; running it once more" << std::endl;
+    return run_once(launch);
 }
 
 } // namespace testing_support

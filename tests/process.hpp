@@ -1,15 +1,30 @@
 // Runs a built program as a child process with piped standard input, and collects
 // what it writes and how it ends.
+//
+// The runner is a host program; the programs it runs may be built for another system.
+// Three environment variables say where they are and how to start them:
+//   CONSOLE_PROGRAM_DIR     the folder of the built programs (default: this build's own)
+//   CONSOLE_PROGRAM_SUFFIX  appended to a program's name to make its file name, as ".exe"
+//                           (default: none)
+//   CONSOLE_LAUNCHER        a command prefix, words separated by blanks, that starts a
+//                           program: it is run with the program's path as its last
+//                           argument, as "wine64" or "qemu-aarch64" (default: none, the
+//                           program is run directly)
+// A launcher may be a script that takes the path, or only the name at its end.
 #pragma once
 
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testing_support {
 
 // The path of a built program, by its name.
 std::string program_path(std::string_view name);
+
+// The command line that starts a built program: the launcher's words, then its path.
+std::vector<std::string> program_command(std::string_view name);
 
 struct Outcome {
     std::string output; // standard output
@@ -26,6 +41,9 @@ struct Launch {
     std::chrono::milliseconds limit{10000}; // killed after this long (a hang guard)
 };
 
+// A launch that does not end within its limit is killed and run once more, saying so
+// on standard output: an emulator now and then stalls while starting a program. Only
+// the second outcome counts.
 Outcome run(const Launch &launch);
 
 // Shorthand for the usual case.
