@@ -15,6 +15,11 @@ namespace {
 // Says one line on standard error, after all output so far, as "name: message".
 void report(std::string_view message);
 
+// Whether the terminal's cursor stands at the start of a line: after output to the
+// terminal that ended with a line feed, or after a typed line whose Enter the terminal
+// echoed. An error line then begins on a line of its own, never stuck to a prompt.
+bool at_line_start = true;
+
 // Standard output goes through this buffer, one system call per flush. It is
 // flushed before a read would block, at every line break on a terminal, at the
 // pause and at every end.
@@ -67,12 +72,15 @@ class Output {
   private:
     // A write error ends the program: quietly when the reader has gone, as for any
     // Unix tool, otherwise said once.
-    static void send(std::string_view bytes) {
+    void send(std::string_view bytes) const {
         if (bytes.empty()) {
             return;
         }
         const int error = platform::write_output(bytes);
         if (error == 0) {
+            if (terminal_) {
+                at_line_start = bytes.back() == '\n';
+            }
             return;
         }
         if (!platform::is_closed_reader(error)) {
@@ -89,7 +97,9 @@ class Output {
 Output output;
 
 void report(std::string_view message) {
-    std::string line{platform::program_name()};
+    std::string line = at_line_start ? "" : "\n";
+    at_line_start = true;
+    line += platform::program_name();
     line += ": ";
     line += message;
     line += '\n';
@@ -102,6 +112,9 @@ Input input{[](std::span<char> buffer) {
     if (transfer.error != 0) {
         report("erro ao ler a entrada: " + platform::error_text(transfer.error));
         std::exit(1);
+    }
+    if (transfer.count > 0 && platform::input_is_terminal()) {
+        at_line_start = buffer[transfer.count - 1] == '\n';
     }
     return transfer.count;
 }};
@@ -125,21 +138,45 @@ std::string_view failure_message(ScanError error, Kind kind) {
     return "fim da entrada: faltou um numero";
 }
 
+// A number glued to what follows it ("1000,50", "2o24", "12abc") is a mistyped answer
+// at a terminal; taking its first digits would answer with a number nobody typed.
+// Elsewhere the stream rule stands: what follows stays for the next read.
+bool ends_answer(int next) {
+    return next == Input::end_of_input ||
+           std::string_view(" \t\n\v\f\r").find(static_cast<char>(next)) != std::string_view::npos;
+}
+
+std::string_view glued_message(int next, Kind kind) {
+    if (next != ',') {
+        return failure_message(ScanError::not_a_number, kind);
+    }
+    return kind == Kind::integer ? "entrada invalida: digite um numero inteiro, sem virgula"
+                                 : "entrada invalida: use ponto, nao virgula, para os decimais";
+}
+
 // At a terminal a person can correct a failed read: the prompt is asked again.
 // Elsewhere nobody can, and the end of input cannot be corrected anywhere.
 template <class Scan> auto read_number(std::string_view prompt, Scan scan, Kind kind) {
+    const bool terminal = platform::input_is_terminal();
     for (;;) {
         write(prompt);
         const auto scanned = scan(input);
-        if (scanned.error == ScanError::none) {
+        std::string_view message;
+        if (scanned.error != ScanError::none) {
+            message = failure_message(scanned.error, kind);
+        } else if (const int next = terminal ? input.peek() : ' '; !ends_answer(next)) {
+            message = glued_message(next, kind);
+        } else {
             return scanned.value;
         }
         output.flush();
-        report(failure_message(scanned.error, kind));
-        if (scanned.error == ScanError::end_of_input || !platform::input_is_terminal()) {
+        report(message);
+        if (scanned.error == ScanError::end_of_input || !terminal) {
             std::exit(1);
         }
-        input.skip_line();
+        // Only what the terminal has delivered: after Ctrl-D there is no line feed to
+        // wait for, and the next line typed is the next answer.
+        input.drop_delivered_line();
     }
 }
 

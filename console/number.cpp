@@ -28,10 +28,9 @@ void Input::advance() {
     }
 }
 
-void Input::skip_line() {
-    for (int c = peek(); c != end_of_input; c = peek()) {
-        advance();
-        if (c == '\n') {
+void Input::drop_delivered_line() {
+    while (position_ < size_) {
+        if (buffer_[position_++] == '\n') {
             return;
         }
     }

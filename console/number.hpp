@@ -24,7 +24,10 @@ class Input {
 
     int peek(); // the next byte as unsigned char, or end_of_input
     void advance();
-    void skip_line(); // discards through the next line feed, or to the end of input
+    // Discards the rest of the current line among the bytes already delivered: through
+    // the next line feed, or all of them. Never waits for more input, because a terminal
+    // delivers a line without its line feed when the person ends it with Ctrl-D.
+    void drop_delivered_line();
 
   private:
     Fill fill_;

@@ -223,12 +223,18 @@ const Scan scans[] = {
 INSTANTIATE_TEST_SUITE_P(Runs, ScanTest, testing::ValuesIn(scans),
                          [](const testing::TestParamInfo<Scan> &info) { return info.param.name; });
 
-TEST(InputTest, SkipLineDiscardsThroughTheLineFeed) {
-    StringInput source("abc def\n12\n");
-    source.input.skip_line();
-    EXPECT_EQ(console::scan_integer(source.input).value, 12);
-    source.input.skip_line();
-    EXPECT_EQ(source.input.peek(), Input::end_of_input);
+TEST(InputTest, DroppingALineTakesOnlyWhatWasDelivered) {
+    // Through the line feed when one was delivered...
+    StringInput lines("ab\n12\n", 16);
+    EXPECT_EQ(lines.input.peek(), 'a');
+    lines.input.drop_delivered_line();
+    EXPECT_EQ(lines.rest(), "12\n");
+    // ...and without asking for more when none was, as after Ctrl-D at a terminal.
+    StringInput partial("abc7\n", 3);
+    EXPECT_EQ(partial.input.peek(), 'a');
+    partial.input.drop_delivered_line();
+    EXPECT_EQ(partial.offset, 3u) << "waited for the rest of the line";
+    EXPECT_EQ(partial.rest(), "7\n");
 }
 
 TEST(InputTest, EndOfInputStaysTheEnd) {

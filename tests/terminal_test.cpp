@@ -308,6 +308,92 @@ TEST(TerminalTest, EndOfInputAtAPromptEndsWithFailureAndNoPause) {
     EXPECT_TRUE(terminal.line_mode());
 }
 
+// A number glued to a character that cannot follow an answer is refused at a terminal,
+// not taken by its first digits; the corrected answer then gives the right result.
+struct Mistyped {
+    const char *name;
+    const char *program;
+    const char *prompt;
+    const char *wrong; // typed at the prompt, Enter included
+    const char *message;
+    const char *right; // the corrected answer and any later ones
+    const char *result;
+};
+
+void PrintTo(const Mistyped &answer, std::ostream *out) {
+    *out << answer.program << " typed " << testing::PrintToString(answer.wrong);
+}
+
+class MistypedAnswerTest : public testing::TestWithParam<Mistyped> {};
+
+TEST_P(MistypedAnswerTest, IsRefusedAndAskedAgain) {
+    const Mistyped &answer = GetParam();
+    Terminal terminal(answer.program);
+    ASSERT_TRUE(terminal.shows(answer.prompt));
+    terminal.type(answer.wrong);
+    std::string echo = answer.wrong;
+    echo.back() = '\r';
+    // The line as echoed, the message on the next line, then the same question.
+    ASSERT_TRUE(terminal.shows(echo + "\n" + answer.program + ": " + answer.message + "\r\n" +
+                               answer.prompt));
+    terminal.type(answer.right);
+    ASSERT_TRUE(terminal.shows(answer.result));
+    ASSERT_TRUE(terminal.enters_key_mode());
+    terminal.type("k");
+    EXPECT_TRUE(exited_with(terminal.ends(), 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, MistypedAnswerTest,
+    testing::Values(
+        Mistyped{"CommaDecimal", "interest", "Entre com o saldo atual: ", "1000,5\r",
+                 "entrada invalida: use ponto, nao virgula, para os decimais", "1000.5\r10\r",
+                 "Novo saldo: 1100.55"},
+        Mistyped{"CommaInAnInteger", "sum-two", "Digite um numero: ", "1,5\r",
+                 "entrada invalida: digite um numero inteiro, sem virgula", "1\r5\r", "1+5=6"},
+        Mistyped{"LetterInsideANumber", "leap-year", "Insira um ano: ", "2o24\r",
+                 "entrada invalida: digite um numero inteiro", "2024\r", "O ano eh bissexto."},
+        Mistyped{"FractionToAnInteger", "neighbours", "Digite um numero inteiro: ", "2.5\r",
+                 "entrada invalida: digite um numero inteiro", "2\r", "Sucessor: 3"},
+        Mistyped{"TrailingJunk", "sum-two", "Digite um numero: ", "12abc\r",
+                 "entrada invalida: digite um numero inteiro", "12\r5\r", "12+5=17"}),
+
+    [](const testing::TestParamInfo<Mistyped> &info) { return info.param.name; });
+
+// When the answer came from what was left over, or the input ended, nothing was typed
+// since the prompt: the message still begins a line of its own.
+TEST(TerminalTest, NoMessageSticksToAPrompt) {
+    struct Case {
+        const char *keys;
+        const char *screen;
+    };
+    for (const Case &run : {
+             Case{"3 x\r", "Digite outro numero: \r\nsum-two: entrada invalida"},
+             Case{"3 4x\r", "Digite outro numero: \r\nsum-two: entrada invalida"},
+             Case{"\x04", "Digite um numero: \r\nsum-two: fim da entrada"},
+             Case{"3\r\x04", "Digite outro numero: \r\nsum-two: fim da entrada"},
+         }) {
+        SCOPED_TRACE(testing::PrintToString(run.keys));
+        Terminal terminal("sum-two");
+        terminal.type(run.keys);
+        EXPECT_TRUE(terminal.shows(run.screen));
+    }
+}
+
+TEST(TerminalTest, AnAnswerEndedWithCtrlDIsAskedAgainAtOnce) {
+    Terminal terminal("sum-two");
+    ASSERT_TRUE(terminal.shows("Digite um numero: "));
+    terminal.type("abc\x04"); // no Enter: the terminal delivers the line without one
+    ASSERT_TRUE(terminal.shows("abc\r\nsum-two: entrada invalida: digite um numero inteiro\r\n"
+                               "Digite um numero: "))
+        << "not asked again";
+    terminal.type("7\r5\r");
+    EXPECT_TRUE(terminal.shows("7+5=12")) << "the next line typed was lost";
+    ASSERT_TRUE(terminal.enters_key_mode());
+    terminal.type("k");
+    EXPECT_TRUE(exited_with(terminal.ends(), 0));
+}
+
 // Programs typed at a terminal: whether each ends through the pause or at once.
 struct Session {
     const char *name;
