@@ -182,9 +182,22 @@ template <class Scan> auto read_number(std::string_view prompt, Scan scan, Kind 
 
 } // namespace
 
-Single to_single(Double value) {
-    // Halfway between the largest Single and the next power of two rounds up.
-    constexpr Double overflow = 0x1.ffffffp127;
+namespace {
+
+// The hardware's conversions round once; only the overflow needs care. For a long double
+// with the 64-bit significand and for a Double, the thresholds below are exact: halfway
+// between the largest finite value and the next power of two rounds up.
+template <class Native> Double round_to_double(Native value) {
+    constexpr Native overflow = Native{std::numeric_limits<Double>::max()} + Native{0x1p970};
+    if (std::fabs(value) >= overflow) {
+        constexpr Double infinity = std::numeric_limits<Double>::infinity();
+        return value > 0 ? infinity : -infinity;
+    }
+    return static_cast<Double>(value);
+}
+
+template <class Native> Single round_to_single(Native value) {
+    constexpr Native overflow = Native{std::numeric_limits<Single>::max()} + Native{0x1p103};
     if (std::fabs(value) >= overflow) {
         constexpr Single infinity = std::numeric_limits<Single>::infinity();
         return value > 0 ? infinity : -infinity;
@@ -192,14 +205,13 @@ Single to_single(Double value) {
     return static_cast<Single>(value);
 }
 
-Double to_double(Extended value) {
-    constexpr Extended overflow = 0x1.fffffffffffff8p1023L;
-    if (std::fabs(value) >= overflow) {
-        constexpr Double infinity = std::numeric_limits<Double>::infinity();
-        return value > 0 ? infinity : -infinity;
-    }
-    return static_cast<Double>(value);
-}
+} // namespace
+
+Single to_single(Double value) { return round_to_single(value); }
+
+Single to_single(Extended value) { return round_to_single(value.value_); }
+
+Double to_double(Extended value) { return round_to_double(value.value_); }
 
 void write(std::string_view text) { output.append(text); }
 

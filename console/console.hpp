@@ -7,10 +7,9 @@
 #include <cstdint>
 #include <limits>
 #include <string_view>
+#include <type_traits>
 
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "extended precision needs a long double with a 64-bit significand "
-              "(x86 with GCC, Clang or MinGW); this target has none");
+#include "console/soft-extended.hpp"
 
 namespace console {
 
@@ -22,7 +21,6 @@ class Integer {
     constexpr Integer(std::int32_t value) : value_(value) {} // NOLINT: literals convert
 
     constexpr std::int32_t value() const { return value_; }
-    explicit constexpr operator long double() const { return value_; }
     explicit constexpr operator double() const { return value_; }
 
     friend constexpr Integer operator+(Integer a, Integer b) {
@@ -75,11 +73,59 @@ class Integer {
 
 using Single = float;
 using Double = double;
-// 64-bit significand and 15-bit exponent: formulas are evaluated in it and rounded once.
-using Extended = long double;
 
-// Rounds once to the narrower type; a value beyond its range becomes an infinity.
+namespace detail {
+// Where long double is the 80-bit format (x86 with GCC, Clang or MinGW) the hardware
+// does the arithmetic; everywhere else, or when the build asks for it, the software.
+#ifdef CONSOLE_SOFT_EXTENDED
+inline constexpr bool native_extended = false;
+#else
+inline constexpr bool native_extended = std::numeric_limits<long double>::digits == 64 &&
+                                        std::numeric_limits<long double>::max_exponent == 16384;
+#endif
+using ExtendedRepresentation = std::conditional_t<native_extended, long double, SoftExtended>;
+} // namespace detail
+
+// 64-bit significand and 15-bit exponent, rounded to nearest: formulas are evaluated in
+// it and rounded once. Integers, Singles and Doubles convert to it exactly.
+class Extended {
+  public:
+    constexpr Extended() = default;
+    Extended(Double value) : value_(value) {}          // NOLINT: exact, so implicit
+    Extended(Single value) : value_(value) {}          // NOLINT
+    Extended(std::int32_t value) : value_(value) {}    // NOLINT: literals convert
+    Extended(Integer value) : value_(value.value()) {} // NOLINT
+
+    friend Extended operator+(Extended a, Extended b) { return Extended{a.value_ + b.value_}; }
+    friend Extended operator-(Extended a, Extended b) { return Extended{a.value_ - b.value_}; }
+    friend Extended operator*(Extended a, Extended b) { return Extended{a.value_ * b.value_}; }
+    friend Extended operator/(Extended a, Extended b) { return Extended{a.value_ / b.value_}; }
+    friend Extended operator-(Extended a) { return Extended{-a.value_}; }
+
+    Extended &operator+=(Extended b) { return *this = *this + b; }
+    Extended &operator-=(Extended b) { return *this = *this - b; }
+    Extended &operator*=(Extended b) { return *this = *this * b; }
+    Extended &operator/=(Extended b) { return *this = *this / b; }
+
+    // On the unrounded values: NaN is unordered, and -0 equals +0.
+    friend bool operator==(Extended a, Extended b) { return a.value_ == b.value_; }
+    friend std::partial_ordering operator<=>(Extended a, Extended b) {
+        return a.value_ <=> b.value_;
+    }
+
+    friend Single to_single(Extended value);
+    friend Double to_double(Extended value);
+
+  private:
+    explicit Extended(detail::ExtendedRepresentation value) : value_(value) {}
+
+    detail::ExtendedRepresentation value_{};
+};
+
+// Rounds once to the narrower type, to nearest; a value beyond its range becomes an
+// infinity, one in its subnormal range is rounded there.
 Single to_single(Double value);
+Single to_single(Extended value);
 Double to_double(Extended value);
 
 // Output. Texts and numbers are buffered; everything written is visible before the

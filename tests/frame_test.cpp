@@ -258,11 +258,14 @@ TEST(RoundingTest, SingleBeyondItsRangeIsInfinite) {
 }
 
 TEST(RoundingTest, DoubleBeyondItsRangeIsInfinite) {
-    EXPECT_EQ(console::to_double(4e308L), infinity);
-    EXPECT_EQ(console::to_double(-4e308L), -infinity);
-    EXPECT_EQ(console::to_double(0x1.fffffffffffff8p1023L), infinity);
-    EXPECT_EQ(console::to_double(0x1.fffffffffffff7fep1023L), DBL_MAX);
-    EXPECT_EQ(console::to_double(4e308L / 4), 1e308);
+    using console::Extended;
+    const Extended four_e308 = Extended{1e308} * 4;
+    EXPECT_EQ(console::to_double(four_e308), infinity);
+    EXPECT_EQ(console::to_double(-four_e308), -infinity);
+    // Halfway between the largest Double and 2^1024, and the extended value just below.
+    EXPECT_EQ(console::to_double(Extended{DBL_MAX} + 0x1p970), infinity);
+    EXPECT_EQ(console::to_double(Extended{DBL_MAX} + (0x1p970 - 0x1p960)), DBL_MAX);
+    EXPECT_EQ(console::to_double(four_e308 / 4), 1e308);
 }
 
 TEST(IntegerTest, WrapsLikeA32BitRegister) {
