@@ -74,33 +74,78 @@ std::string_view program_name() {
 #endif
 }
 
-// The key mode of the pause. Entering and leaving are mirrors; the signal handlers
-// below leave it before a signal takes its usual effect, and enter it again after
-// a stop.
+// The key mode of the pause. Entering and leaving are mirrors. The signal handlers
+// below leave it before a signal takes its usual effect, and enter it again when the
+// program continues in the foreground. A program in the background never touches the
+// modes: the terminal belongs to someone else then, and trying would stop it again.
 namespace {
 
 termios saved_modes;
+volatile sig_atomic_t in_key_mode = 0; // set by this program and not yet left
+
+// A terminal that is not the controlling one has no foreground to wait for.
+bool in_foreground() {
+    const pid_t group = tcgetpgrp(STDIN_FILENO);
+    return group == -1 || group == getpgrp();
+}
 
 void enter_key_mode() {
+    if (!in_foreground()) {
+        in_key_mode = 0;
+        return;
+    }
     termios modes = saved_modes;
     modes.c_lflag &= ~ICANON; // one key, not a line: Enter is not needed
     modes.c_lflag &= ~ECHO;   // the key is not shown
+    modes.c_iflag &= ~IXON;   // Ctrl-S and Ctrl-Q are keys, not a halt of the output
     modes.c_cc[VMIN] = 1;     // a read waits for one byte
     modes.c_cc[VTIME] = 0;    // and for as long as it takes
+    // Marked first: a signal arriving during the change still restores the modes.
+    in_key_mode = 1;
     // TCSAFLUSH drops what was typed ahead, so only a new key press counts.
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &modes);
 }
 
 void leave_key_mode() {
-    // TCSAFLUSH again: the rest of a key that sends several bytes (an arrow, F1)
-    // must not spill into the shell.
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_modes);
+    if (in_key_mode == 0) {
+        return;
+    }
+    if (in_foreground()) {
+        // TCSAFLUSH again: the rest of a key that sends several bytes (an arrow, F1)
+        // must not spill into the shell.
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_modes);
+    }
+    in_key_mode = 0;
 }
 
-constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr std::size_t signal_count = std::size(ending_signals);
-struct sigaction previous_ending[signal_count];
-struct sigaction previous_stop;
+// Every signal whose default action ends the program; each restores the modes first.
+constexpr int ending_signals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS, SIGFPE,  SIGUSR1,   SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGSYS, SIGPROF, SIGVTALRM,
+#if defined(SIGPOLL)
+    SIGPOLL,
+#endif
+#if defined(SIGSTKFLT)
+    SIGSTKFLT,
+#endif
+#if defined(SIGPWR)
+    SIGPWR,
+#endif
+};
+
+template <class Act> void for_each_ending_signal(Act act) {
+    for (const int signal_number : ending_signals) {
+        act(signal_number);
+    }
+#if defined(SIGRTMIN)
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+        act(signal_number);
+    }
+#endif
+}
+
+struct sigaction previous[NSIG];
+sigset_t handled; // blocked while any handler runs, and while the main path changes modes
 
 extern "C" void on_ending_signal(int signal_number) {
     leave_key_mode();
@@ -109,14 +154,14 @@ extern "C" void on_ending_signal(int signal_number) {
     std::raise(signal_number);
 }
 
-void install(int signal_number, void (*handler)(int), struct sigaction *previous) {
+void install(int signal_number, void (*handler)(int), struct sigaction *previous_action) {
     struct sigaction action {};
     action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
+    action.sa_mask = handled;
     action.sa_flags = SA_RESTART;
-    sigaction(signal_number, nullptr, previous);
+    sigaction(signal_number, nullptr, previous_action);
     // A signal the caller chose to ignore stays ignored.
-    if (previous->sa_handler != SIG_IGN) {
+    if (previous_action->sa_handler != SIG_IGN) {
         sigaction(signal_number, &action, nullptr);
     }
 }
@@ -130,11 +175,28 @@ extern "C" void on_stop_signal(int) {
     sigaddset(&stop, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &stop, nullptr);
     std::raise(SIGTSTP); // stopped here until continued
-    struct sigaction ignored {};
-    install(SIGTSTP, on_stop_signal, &ignored);
+    struct sigaction kept {};
+    install(SIGTSTP, on_stop_signal, &kept);
+    errno = saved_errno;
+}
+
+// After any stop (Ctrl-Z, or a stop signal that cannot be caught) and any continue.
+extern "C" void on_continue(int) {
+    const int saved_errno = errno;
     enter_key_mode();
     errno = saved_errno;
 }
+
+class SignalsBlocked {
+  public:
+    SignalsBlocked() { sigprocmask(SIG_BLOCK, &handled, &before_); }
+    SignalsBlocked(const SignalsBlocked &) = delete;
+    SignalsBlocked &operator=(const SignalsBlocked &) = delete;
+    ~SignalsBlocked() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+
+  private:
+    sigset_t before_;
+};
 
 } // namespace
 
@@ -142,21 +204,32 @@ void wait_for_key() {
     if (tcgetattr(STDIN_FILENO, &saved_modes) != 0) {
         return;
     }
-    for (std::size_t i = 0; i < signal_count; ++i) {
-        install(ending_signals[i], on_ending_signal, &previous_ending[i]);
+    sigemptyset(&handled);
+    for_each_ending_signal([](int signal_number) { sigaddset(&handled, signal_number); });
+    sigaddset(&handled, SIGTSTP);
+    sigaddset(&handled, SIGCONT);
+    {
+        const SignalsBlocked blocked;
+        for_each_ending_signal([](int signal_number) {
+            install(signal_number, on_ending_signal, &previous[signal_number]);
+        });
+        install(SIGTSTP, on_stop_signal, &previous[SIGTSTP]);
+        install(SIGCONT, on_continue, &previous[SIGCONT]);
+        enter_key_mode();
     }
-    install(SIGTSTP, on_stop_signal, &previous_stop);
-    enter_key_mode();
 
     char key = 0;
     while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
     }
 
+    // Signals that arrive from here on take their usual effect once the modes are back.
+    const SignalsBlocked blocked;
     leave_key_mode();
-    sigaction(SIGTSTP, &previous_stop, nullptr);
-    for (std::size_t i = 0; i < signal_count; ++i) {
-        sigaction(ending_signals[i], &previous_ending[i], nullptr);
+    for (const int signal_number : {SIGTSTP, SIGCONT}) {
+        sigaction(signal_number, &previous[signal_number], nullptr);
     }
+    for_each_ending_signal(
+        [](int signal_number) { sigaction(signal_number, &previous[signal_number], nullptr); });
 }
 
 } // namespace console::platform

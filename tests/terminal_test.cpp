@@ -11,10 +11,12 @@
 #include <stdexcept>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -32,8 +34,12 @@ class Terminal {
     // As a job, the program runs the way a shell starts it: in a process group of
     // its own under a session leader, so that a stop signal can stop it (a stop
     // is dropped for a group with no parent in the session).
-    explicit Terminal(std::string_view program, bool as_job = false) {
-        const std::string path = testing_support::program_path(program);
+    explicit Terminal(std::string_view program, bool as_job = false)
+        : Terminal(std::vector<std::string>{testing_support::program_path(program)}, as_job) {}
+
+    // Any command, found on the path, run directly on the terminal (a shell, say).
+    explicit Terminal(const std::vector<std::string> &command, bool as_job = false) {
+        const std::string &path = command.front();
         int report[2];
         if (pipe(report) != 0) {
             throw std::runtime_error("pipe failed");
@@ -46,10 +52,17 @@ class Terminal {
         if (pid_ == 0) {
             close(report[0]);
             std::signal(SIGPIPE, SIG_DFL);
+            const rlimit no_core{0, 0}; // the signals that end a program with a core dump
+            setrlimit(RLIMIT_CORE, &no_core);
             if (as_job) {
                 lead_job(path, report[1]);
             }
-            execl(path.c_str(), path.c_str(), static_cast<char *>(nullptr));
+            std::vector<char *> argv;
+            for (const std::string &word : command) {
+                argv.push_back(const_cast<char *>(word.c_str()));
+            }
+            argv.push_back(nullptr);
+            execvp(argv[0], argv.data());
             _exit(127);
         }
         close(report[1]);
@@ -143,6 +156,14 @@ class Terminal {
     }
 
     pid_t program() const { return program_; }
+
+    // The process group that a shell has given the terminal to: a job's first process.
+    pid_t foreground_job() const { return tcgetpgrp(master_); }
+
+    // Writes to the terminal as any program on it would.
+    bool accepts_output(std::string_view text) const {
+        return write(slave_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    }
 
     // Bytes that a reader of the terminal would get next (complete lines in line mode).
     int pending_input() const {
@@ -250,17 +271,48 @@ TEST(TerminalTest, TheRestOfAMultiByteKeyDoesNotSpillIntoTheShell) {
     EXPECT_EQ(terminal.pending_input(), 1) << "bytes of the arrow were left for the next reader";
 }
 
-TEST(TerminalTest, TerminationDuringThePauseRestoresTheTerminal) {
-    for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE(strsignal(signal_number));
+// Without a shell that puts the modes back, as under dash or a plain session: every
+// signal that ends a program leaves the terminal as the pause found it.
+class EndingSignalTest : public testing::TestWithParam<int> {};
+
+TEST_P(EndingSignalTest, RestoresTheModesDuringThePause) {
+    const int signal_number = GetParam();
+    Terminal terminal("sum-two");
+    const termios before = terminal.modes();
+    terminal.type("1\r2\r");
+    ASSERT_TRUE(terminal.enters_key_mode());
+    kill(terminal.program(), signal_number);
+    const auto status = terminal.ends();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal_number);
+    const termios after = terminal.modes();
+    EXPECT_EQ(after.c_lflag, before.c_lflag) << "echo or line editing left off";
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalTest,
+                         testing::Values(SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                                         SIGXFSZ, SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGSYS,
+                                         SIGRTMIN, SIGRTMAX),
+                         [](const testing::TestParamInfo<int> &info) {
+                             if (info.param == SIGRTMIN || info.param == SIGRTMAX) {
+                                 return std::string(info.param == SIGRTMIN ? "RTMIN" : "RTMAX");
+                             }
+                             return std::string(sigabbrev_np(info.param));
+                         });
+
+TEST(TerminalTest, CtrlSAndCtrlQAreKeysAtThePause) {
+    for (const char *key : {"\x13", "\x11"}) {
+        SCOPED_TRACE(testing::PrintToString(key));
         Terminal terminal("sum-two");
+        const termios before = terminal.modes();
         terminal.type("1\r2\r");
         ASSERT_TRUE(terminal.enters_key_mode());
-        kill(terminal.program(), signal_number);
-        const auto status = terminal.ends();
-        ASSERT_TRUE(status);
-        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal_number);
-        EXPECT_TRUE(terminal.line_mode());
+        terminal.type(key);
+        EXPECT_TRUE(exited_with(terminal.ends(), 0)) << "the key did not end the pause";
+        EXPECT_EQ(terminal.modes().c_iflag, before.c_iflag) << "flow control not restored";
+        ASSERT_TRUE(terminal.accepts_output("after the pause"));
+        EXPECT_TRUE(terminal.shows("after the pause")) << "the output stays halted";
     }
 }
 
@@ -279,6 +331,69 @@ TEST(TerminalTest, AStopDuringThePauseRestoresTheTerminalUntilContinued) {
     terminal.type("x");
     EXPECT_TRUE(exited_with(terminal.ends(), 0));
     EXPECT_TRUE(terminal.line_mode());
+}
+
+// An interactive shell with job control on the terminal, started without any
+// settings of the person's own.
+class ShellTerminal {
+  public:
+    ShellTerminal() : terminal({"bash", "--norc", "--noprofile", "--noediting", "-i"}) {
+        terminal.type("PS1=$'\\x3e\\x3e '\r"); // ">> ", which the typed line does not show
+        prompted();
+    }
+    ~ShellTerminal() { terminal.type("\x04"); }
+    ShellTerminal(const ShellTerminal &) = delete;
+    ShellTerminal &operator=(const ShellTerminal &) = delete;
+
+    bool prompted() { return terminal.shows(">> "); }
+
+    // Starts sum-two, answers it, and returns its process once it waits at the pause.
+    pid_t at_the_pause() {
+        terminal.type(testing_support::program_path("sum-two") + "\r");
+        if (!terminal.shows("Digite um numero: ")) {
+            return -1;
+        }
+        terminal.type("1\r2\r");
+        return terminal.enters_key_mode() ? terminal.foreground_job() : -1;
+    }
+
+    Terminal terminal;
+};
+
+// Whether the process is gone within the limit (reaped by its shell).
+bool gone(pid_t process, std::chrono::milliseconds limit = 5s) {
+    const auto deadline = Clock::now() + limit;
+    while (kill(process, 0) == 0 || errno != ESRCH) {
+        if (Clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+TEST(ShellTest, AJobStoppedAtThePauseEndsOnKill) {
+    ShellTerminal shell;
+    const pid_t program = shell.at_the_pause();
+    ASSERT_GT(program, 0);
+    shell.terminal.type("\x1a"); // Ctrl-Z
+    ASSERT_TRUE(shell.prompted());
+    shell.terminal.type("kill %1\r");
+    // Continued in the background to take the signal: touching the modes there would
+    // stop it again, for good.
+    EXPECT_TRUE(gone(program)) << "the job stayed stopped";
+}
+
+TEST(ShellTest, AStopFromOutsideThenFgKeepsTheKeyPause) {
+    ShellTerminal shell;
+    const pid_t program = shell.at_the_pause();
+    ASSERT_GT(program, 0);
+    kill(program, SIGSTOP); // cannot be caught: the shell takes the terminal back as it is
+    ASSERT_TRUE(shell.prompted());
+    shell.terminal.type("fg\r");
+    ASSERT_TRUE(shell.terminal.enters_key_mode()) << "the pause echoes and waits for Enter";
+    shell.terminal.type("x");
+    EXPECT_TRUE(gone(program)) << "one key did not end the pause";
 }
 
 TEST(TerminalTest, AnInvalidAnswerIsRefusedAndAskedAgain) {
