@@ -1,6 +1,7 @@
 // The frame's pieces on their own: number formatting, scanning, rounding and the
 // wrapping Integer.
 #include <array>
+#include <cerrno>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -14,6 +15,7 @@
 
 #include "console/console.hpp"
 #include "console/number.hpp"
+#include "console/platform.hpp"
 
 namespace {
 
@@ -283,6 +285,11 @@ TEST(IntegerTest, WrapsLikeA32BitRegister) {
     EXPECT_EQ(counter++, largest);
     EXPECT_EQ(counter, smallest);
     EXPECT_LT(smallest, largest);
+}
+
+TEST(ErrorTextTest, ErrorsWithoutAPortugueseNameKeepTheSystemsText) {
+    EXPECT_EQ(console::platform::error_text(EDOM), std::strerror(EDOM));
+    EXPECT_NE(console::platform::error_text(ENOSPC), std::strerror(ENOSPC));
 }
 
 } // namespace

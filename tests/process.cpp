@@ -78,7 +78,7 @@ Outcome run_once(const Launch &launch) {
     if (pid == 0) {
         std::signal(SIGPIPE, SIG_DFL); // an ignored signal would stay ignored across exec
         setpgid(0, 0);                 // a group of its own: a launcher's children end with it
-        dup2(in[0], STDIN_FILENO);
+        dup2(launch.input_fd >= 0 ? launch.input_fd : in[0], STDIN_FILENO);
         dup2(launch.output_fd >= 0 ? launch.output_fd : out[1], STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
         execvp(arguments[0], arguments.data());

@@ -39,6 +39,7 @@ struct Launch {
     std::string input;                      // written to standard input, which is then closed
     int output_fd = -1;                     // standard output goes here instead of a pipe when set
     std::chrono::milliseconds limit{10000}; // killed after this long (a hang guard)
+    int input_fd = -1;                      // standard input comes from here instead when set
 };
 
 // A launch that does not end within its limit is killed and run once more, saying so

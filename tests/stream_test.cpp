@@ -15,13 +15,33 @@ using testing_support::Launch;
 using testing_support::Outcome;
 using testing_support::run;
 
-TEST(StreamTest, AWriteErrorIsSaidOnceAndFails) {
-    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(full, 0);
-    const Outcome outcome = run(Launch{"up-and-down", "", full});
-    close(full);
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.error, "up-and-down: erro ao escrever a saida: No space left on device\n");
+// A stream that fails is said once, in Portuguese, and the program ends with status 1.
+TEST(StreamTest, AStreamErrorIsSaidOnceAndFails) {
+    struct Case {
+        const char *program;
+        const char *path;
+        int flags;
+        bool as_input;
+        const char *error;
+    };
+    for (const Case &stream : {
+             Case{"up-and-down", "/dev/full", O_WRONLY, false,
+                  "up-and-down: erro ao escrever a saida: disco cheio\n"},
+             Case{"sum-two", "/", O_RDONLY | O_DIRECTORY, true,
+                  "sum-two: erro ao ler a entrada: eh um diretorio\n"},
+             Case{"sum-two", "/dev/null", O_WRONLY, true,
+                  "sum-two: erro ao ler a entrada: descritor de arquivo invalido\n"},
+         }) {
+        SCOPED_TRACE(stream.path);
+        const int fd = open(stream.path, stream.flags | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        Launch launch{stream.program, ""};
+        (stream.as_input ? launch.input_fd : launch.output_fd) = fd;
+        const Outcome outcome = run(launch);
+        close(fd);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.error, stream.error);
+    }
 }
 
 TEST(StreamTest, AReaderThatGoesAwayEndsTheProgramQuietly) {
