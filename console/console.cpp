@@ -30,24 +30,37 @@ class Output {
     Output &operator=(const Output &) = delete;
     ~Output() { flush(); }
 
+    // Each operation reads the size once and stores it once: a byte stored through a
+    // pointer may alias the size, which would otherwise be reloaded after every byte.
     void append(std::string_view bytes) {
-        if (bytes.size() > buffer_.size() - size_) {
+        std::size_t size = size_;
+        if (bytes.size() > buffer_.size() - size) {
             flush();
+            size = 0;
+            if (bytes.size() > buffer_.size()) {
+                send(bytes);
+                return;
+            }
         }
-        if (bytes.size() > buffer_.size()) {
-            send(bytes);
-            return;
+        bytes.copy(buffer_.data() + size, bytes.size());
+        size_ = size + bytes.size();
+    }
+
+    // One byte costs a store and an increment: a triangle of asterisks is written one
+    // asterisk at a time.
+    void put(char byte) {
+        std::size_t size = size_;
+        if (size == buffer_.size()) {
+            flush();
+            size = 0;
         }
-        bytes.copy(buffer_.data() + size_, bytes.size());
-        size_ += bytes.size();
+        buffer_[size] = byte;
+        size_ = size + 1;
     }
 
     // A line feed, shown at once on a terminal.
     void line_feed() {
-        if (size_ == buffer_.size()) {
-            flush();
-        }
-        buffer_[size_++] = '\n';
+        put('\n');
         if (terminal_) {
             flush();
         }
@@ -56,11 +69,13 @@ class Output {
     // Formats a number straight into the buffer: format takes room for the longest
     // number and returns how many characters it wrote.
     template <class Format> void format(Format format) {
-        if (buffer_.size() - size_ < longest_formatted) {
+        std::size_t size = size_;
+        if (buffer_.size() - size < longest_formatted) {
             flush();
+            size = 0;
         }
-        size_ +=
-            format(std::span<char, longest_formatted>(buffer_.data() + size_, longest_formatted));
+        size_ = size + format(std::span<char, longest_formatted>(buffer_.data() + size,
+                                                                 longest_formatted));
     }
 
     void flush() {
@@ -213,7 +228,13 @@ Single to_single(Extended value) { return round_to_single(value.value_); }
 
 Double to_double(Extended value) { return round_to_double(value.value_); }
 
-void write(std::string_view text) { output.append(text); }
+void write(std::string_view text) {
+    if (text.size() == 1) {
+        output.put(text.front());
+    } else {
+        output.append(text);
+    }
+}
 
 void write(Integer number) {
     output.format([number](std::span<char, longest_formatted> room) {

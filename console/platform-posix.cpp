@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,7 +15,13 @@
 
 namespace console::platform {
 
-void prepare_streams() {}
+void prepare_streams() {
+#if defined(F_SETPIPE_SZ)
+    // Bulk output into a pipe moves in far fewer steps through a larger pipe. Where the
+    // system refuses, or standard output is no pipe at all, nothing changes.
+    fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
+#endif
+}
 
 bool input_is_terminal() {
     static const bool terminal = isatty(STDIN_FILENO) == 1;

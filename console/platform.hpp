@@ -9,7 +9,7 @@
 namespace console::platform {
 
 // Called once before the first input or output (sets binary mode where text mode
-// would translate line feeds).
+// would translate line feeds, widens an output pipe where the system allows it).
 void prepare_streams();
 
 bool input_is_terminal();
