@@ -1,10 +1,10 @@
 // The programs side by side with the standard tools that do the same job. Each pair runs
 // its two sides in turn, several times, on the same seeded input, and every side's
-// output is drained through a pipe into cat, as a user's pipeline would. One table row
+// output is drained through a pipe, as in a user's pipeline. One table row
 // per pair: the median of the per-run ratios, both sides' medians, the goal and whether
 // it is met. It prints figures and asserts nothing; a side that fails stops it.
 //
-//     pairs PROGRAM_DIR [--quick]
+//     pairs PROGRAM_DIR [--quick] [PAIR...]
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -76,9 +76,11 @@ void reap(pid_t pid, const std::string &name) {
     }
 }
 
-// Runs `command < input | cat > /dev/null` `times` times over and takes the whole time.
+// Runs the command `times` times over, its output drained through a pipe the way
+// `| cat > /dev/null` would drain it, and takes the whole time. The benchmark reads the
+// pipe itself, as cat does, so that neither side's time holds the start of a cat.
 double run(const Command &command, int times = 1) {
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    static char drained[128 * 1024]; // cat's own block
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < times; ++i) {
         const int in = open(command.input.c_str(), O_RDONLY | O_CLOEXEC);
@@ -87,15 +89,21 @@ double run(const Command &command, int times = 1) {
             fail("cannot open " + command.input);
         }
         const pid_t producer = spawn(command, in, pipe_ends[1]);
-        const pid_t drain = spawn({{"cat"}, ""}, pipe_ends[0], null);
         close(in);
-        close(pipe_ends[0]);
         close(pipe_ends[1]);
+        for (;;) {
+            const ssize_t count = read(pipe_ends[0], drained, sizeof drained);
+            if (count == 0) {
+                break;
+            }
+            if (count < 0 && errno != EINTR) {
+                fail("cannot read the output of " + command.arguments[0]);
+            }
+        }
+        close(pipe_ends[0]);
         reap(producer, command.arguments[0]);
-        reap(drain, "cat");
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    close(null);
     return elapsed.count();
 }
 
@@ -223,12 +231,23 @@ class Random {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 2 || argc > 3 || (argc == 3 && std::strcmp(argv[2], "--quick") != 0)) {
-        std::fprintf(stderr, "usage: pairs PROGRAM_DIR [--quick]\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: pairs PROGRAM_DIR [--quick] [PAIR...]\n");
         return 2;
     }
     const std::string programs = argv[1];
-    const bool quick = argc == 3;
+    bool quick = false;
+    std::vector<std::string> only; // the pairs asked for by name, or all of them
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quick") == 0) {
+            quick = true;
+        } else {
+            only.emplace_back(argv[i]);
+        }
+    }
+    const auto wanted = [&](const std::string &pair) {
+        return only.empty() || std::find(only.begin(), only.end(), pair) != only.end();
+    };
     const int scale = quick ? 10 : 1;
     const int repeats = quick ? 3 : 7;
     const auto program = [&](const std::string &name) { return programs + "/" + name; };
@@ -237,14 +256,14 @@ int main(int argc, char **argv) {
     const std::string nothing = inputs.make("nothing", std::vector<std::string>{});
     std::vector<Row> rows;
 
-    {
+    if (wanted("consecutive integers")) {
         const std::int64_t last = 50'000'000 / scale;
         const std::string input = inputs.make("range", {"1", decimal(last)});
         rows.push_back(compare("consecutive integers", "`range-list` 1 to " + decimal(last),
                                {{program("range-list")}, input}, "`seq 1 " + decimal(last) + "`",
                                {{"seq", "1", decimal(last)}, nothing}, 0.4, repeats));
     }
-    {
+    if (wanted("multiples")) {
         const std::int64_t last = 150'000'000 / scale;
         const std::string input = inputs.make("multiples", {decimal(last)});
         rows.push_back(compare("multiples", "`multiples-of-three` up to " + decimal(last),
@@ -252,7 +271,7 @@ int main(int argc, char **argv) {
                                "`seq 3 3 " + decimal(last) + "`",
                                {{"seq", "3", "3", decimal(last)}, nothing}, 0.45, repeats));
     }
-    {
+    if (wanted("prime verdicts")) {
         const int count = 1'000'000 / scale;
         Random random;
         std::vector<std::string> numbers;
@@ -267,7 +286,7 @@ int main(int argc, char **argv) {
             {{program("prime-check")}, ours_input}, "`factor` over the same numbers",
             {{"factor"}, theirs_input}, 0.4, repeats));
     }
-    {
+    if (wanted("counting a range")) {
         const int count = 10'000'000 / scale;
         Random random;
         int made = 0;
@@ -289,7 +308,7 @@ int main(int argc, char **argv) {
             {{program("count-in-range")}, input}, "`mawk` on the same input",
             {{"mawk", "$1==0{exit} $1>=100&&$1<=200{c++} END{print c+0}"}, input}, 0.15, repeats));
     }
-    {
+    if (wanted("largest value")) {
         const int count = 10'000'000 / scale;
         Random random;
         int made = 0;
@@ -311,7 +330,7 @@ int main(int argc, char **argv) {
             {{program("largest-until-sentinel")}, input}, "`mawk` keeping the maximum",
             {{"mawk", "$1==-999{exit} NR==1||$1>m{m=$1} END{print m}"}, input}, 0.2, repeats));
     }
-    {
+    if (wanted("bulk bytes")) {
         const std::int64_t rows_drawn = 20'000 / (quick ? 3 : 1);
         const std::int64_t bytes = rows_drawn * (rows_drawn + 1) / 2 + rows_drawn;
         const std::string input = inputs.make("triangle", {decimal(rows_drawn)});
@@ -322,7 +341,7 @@ int main(int argc, char **argv) {
             {{program("star-triangle")}, input}, "`head -c " + decimal(bytes) + " /dev/zero`",
             {{"head", "-c", decimal(bytes), "/dev/zero"}, nothing}, 1.5, repeats));
     }
-    {
+    if (wanted("start and end")) {
         const int times = 200 / scale;
         const std::string input = inputs.make("seven-five", {"7 5"});
         rows.push_back(compare("start and end",
@@ -331,7 +350,7 @@ int main(int argc, char **argv) {
                                "`cat` copying the same input, " + decimal(times) + " runs",
                                {{"cat"}, input}, 0.8, repeats, times));
     }
-    {
+    if (wanted("peak memory")) {
         // Every program on one input that takes each of them to its normal end. The peak
         // is the time tool's: a process started from this one would count its memory too.
         std::vector<std::string> answers(25, "5");
@@ -367,7 +386,7 @@ int main(int argc, char **argv) {
                         "`cat`", fixed(ratio, 2), fixed(ours_kib / 1024.0, 2) + " MiB",
                         fixed(theirs_kib / 1024.0, 2) + " MiB", "<= 0.80", ratio <= 0.8});
     }
-    {
+    if (wanted("worst-case compute")) {
         // The time spent on the hardest inputs alone: a run on them set against a run on
         // 1, which needs no work, in turn; prime-check takes each number many times over.
         const int copies = 2000 / scale;

@@ -110,6 +110,7 @@ class Output {
 };
 
 Output output;
+IntegerFormatter integers;
 
 void report(std::string_view message) {
     std::string line = at_line_start ? "" : "\n";
@@ -238,7 +239,7 @@ void write(std::string_view text) {
 
 void write(Integer number) {
     output.format([number](std::span<char, longest_formatted> room) {
-        return format_integer(number.value(), room).size();
+        return integers.format(number.value(), room);
     });
 }
 

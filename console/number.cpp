@@ -242,4 +242,24 @@ std::string_view format_integer(std::int32_t value, std::span<char, longest_form
     return {buffer.data(), at};
 }
 
+std::size_t IntegerFormatter::format(std::int32_t value,
+                                     std::span<char, longest_formatted> buffer) {
+    // Copied whole: a fixed size is cheaper, and no Integer has more leading digits.
+    constexpr std::size_t copied = 16;
+    if (previous_ >= 10 && value > previous_ &&
+        static_cast<std::uint32_t>(value - previous_) <= 99 - last_two_) {
+        last_two_ += static_cast<std::uint32_t>(value - previous_);
+    } else if (value >= 10) {
+        leading_length_ = value < 100 ? 0 : format_integer(value / 100, leading_).size();
+        last_two_ = static_cast<std::uint32_t>(value % 100);
+    } else {
+        previous_ = value;
+        return format_integer(value, buffer).size();
+    }
+    previous_ = value;
+    std::memcpy(buffer.data(), leading_.data(), copied);
+    put_pair(buffer.data() + leading_length_, last_two_);
+    return leading_length_ + 2;
+}
+
 } // namespace console

@@ -2,6 +2,7 @@
 // stream state: the value in, the characters out, and back.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -63,5 +64,20 @@ Scanned<double> scan_double(Input &input);
 inline constexpr std::size_t longest_formatted = 32;
 std::string_view format_double(double value, std::span<char, longest_formatted> buffer);
 std::string_view format_integer(std::int32_t value, std::span<char, longest_formatted> buffer);
+
+// Writes what format_integer writes, but a number that differs from the one before
+// only in its last two digits (a listing counting up) keeps the digits before them,
+// which is cheaper than dividing every digit out afresh. Returns how many characters
+// it wrote.
+class IntegerFormatter {
+  public:
+    std::size_t format(std::int32_t value, std::span<char, longest_formatted> buffer);
+
+  private:
+    std::int32_t previous_ = -1;                    // below 10: nothing kept
+    std::array<char, longest_formatted> leading_{}; // the digits before the last two
+    std::size_t leading_length_ = 0;
+    std::uint32_t last_two_ = 0;
+};
 
 } // namespace console

@@ -113,6 +113,45 @@ TEST(FormatTest, WritesIntegersAsTheirDecimalDigits) {
     }
 }
 
+// Numbers in order reuse the digits of the one before: through every carry, step,
+// jump back and change of sign, each number must still be written as its own digits.
+TEST(FormatTest, IntegersInOrderAreWrittenAsTheirOwnDigits) {
+    struct Run {
+        std::int64_t first, step, count;
+    };
+    const Run runs[] = {
+        {-25, 1, 150},  {0, 1, 100'500},         {2, 3, 40'000},         {95, 7, 2000},
+        {990, 9, 300},  {9'999'990, 1, 20},      {99'999'900, 99, 5},    {5, 10, 20},
+        {100, 100, 50}, {2'147'483'547, 1, 101}, {2'147'483'557, 3, 31}, {-2'147'483'648, 1, 3},
+        {7, -1, 20},
+    };
+    console::IntegerFormatter formatter; // one for all, so each run starts with a jump
+    std::array<char, console::longest_formatted> buffer;
+    char expected[16];
+    std::mt19937 random(20261221);
+    std::int64_t walk = 0;
+    int disagreements = 0;
+    const auto check = [&](std::int64_t wide) {
+        const auto value = static_cast<std::int32_t>(wide);
+        const std::size_t length = formatter.format(value, buffer);
+        const auto end = std::to_chars(expected, expected + sizeof expected, value).ptr;
+        if (std::string(buffer.data(), length) != std::string(expected, end) &&
+            ++disagreements < 10) {
+            ADD_FAILURE() << "for " << std::string(expected, end) << " the frame writes "
+                          << std::string(buffer.data(), length);
+        }
+    };
+    for (const Run &run : runs) {
+        for (std::int64_t k = 0; k < run.count; ++k) {
+            check(run.first + k * run.step);
+        }
+    }
+    for (int i = 0; i < 200'000; ++i) { // a walk of small and large steps either way
+        walk += static_cast<std::int64_t>(random() % 130) - 5;
+        check(i % 1000 == 0 ? static_cast<std::int32_t>(random()) : walk);
+    }
+}
+
 // An input fed from a string through a buffer of the given size, so that numbers
 // straddle refills.
 struct StringInput {
