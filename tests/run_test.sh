@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# ./run as a person meets it: on a fresh tree started four times at once, without
+# GoogleTest, with a build folder broken in the ways a person breaks one, through a
+# symbolic link, and asked for help. Each part works on its own copy of the sources,
+# so the build folder of the tree under test is never touched.
+# Usage: run_test.sh SOURCE_ROOT
+set -uo pipefail
+
+source_root=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# A copy of the sources without build folders or lock.
+copy_tree() {
+    mkdir "$1"
+    tar -C "$source_root" --exclude=./.git --exclude='./build' --exclude='./build-*' \
+        --exclude=./build.lock -cf - . | tar -C "$1" -xf -
+}
+
+# Runs RUN with the given input; leaves its status, output and errors in $status,
+# $out and $err.
+run_with() {
+    local input=$1
+    shift
+    status=0
+    out=$(printf '%b' "$input" | "$@" 2>"$work/stderr") || status=$?
+    err=$(cat "$work/stderr")
+}
+
+# expect_run TITLE EXPECTED_STATUS TEXT_IN_OUTPUT INPUT COMMAND...
+expect_run() {
+    local title=$1 expected=$2 text=$3 input=$4
+    shift 4
+    run_with "$input" "$@"
+    if ((status != expected)) || [[ $out != *"$text"* ]]; then
+        fail "$title: status $status (expected $expected), output '$out', errors '$err'"
+    fi
+}
+
+# Help, names that are not programs, and the listing's width.
+tree=$work/plain
+copy_tree "$tree"
+for option in --help -h ""; do
+    run_with "" "$tree/run" $option
+    ((status == 0)) && [[ $out == Usage:* ]] || fail "./run $option: status $status, '$out'"
+    longest=$(awk '{ if (length > n) n = length } END { print n + 0 }' <<<"$out")
+    ((longest <= 80)) || fail "./run $option: a line of $longest columns"
+    [[ $out == *calculator* ]] || fail "./run $option does not list the programs"
+done
+for word in '#' '' Sum-Two ../run --web-typo; do
+    run_with "" "$tree/run" "$word"
+    ((status == 2)) && [[ $err == *"unknown program"* ]] ||
+        fail "./run '$word': status $status, '$err'"
+done
+run_with "" "$tree/run" sum-two extra
+((status == 2)) || fail "./run with two arguments: status $status"
+
+# Four started at once on a fresh tree: one builds at a time, each runs its program.
+declare -A answers=([sum-two]='7\n5\n' [neighbours]='41\n' [leap-year]='2024\n')
+declare -A results=([sum-two]='7+5=12' [neighbours]='Sucessor: 42' [leap-year]='O ano eh bissexto.')
+started=(sum-two sum-two neighbours leap-year)
+for i in "${!started[@]}"; do
+    name=${started[$i]}
+    printf '%b' "${answers[$name]}" | "$tree/run" "$name" >"$work/out.$i" 2>"$work/err.$i" &
+done
+wait
+for i in "${!started[@]}"; do
+    name=${started[$i]}
+    grep -qF "${results[$name]}" "$work/out.$i" ||
+        fail "concurrent ./run $name: '$(cat "$work/out.$i")', errors '$(cat "$work/err.$i")'"
+    ! grep -qiE 'failed|error' "$work/err.$i" ||
+        fail "concurrent ./run $name said: $(cat "$work/err.$i")"
+done
+grep -qx "run: building sum-two" "$work"/err.* || fail "the first build of sum-two was silent"
+
+# A build is said, an up-to-date program is not.
+expect_run "./run squares" 0 "400" "" "$tree/run" squares
+[[ $err == *"run: building squares"* ]] || fail "the build of squares was silent: '$err'"
+expect_run "./run squares again" 0 "400" "" "$tree/run" squares
+[[ $err != *building* ]] || fail "an up-to-date program was built again: '$err'"
+
+# Through symbolic links, absolute and relative.
+mkdir "$work/links"
+ln -s "$tree/run" "$work/links/absolute"
+ln -s ../plain/run "$work/links/relative"
+for link in absolute relative; do
+    expect_run "./run through the $link link" 0 "3+4=7" '3\n4\n' "$work/links/$link" sum-two
+done
+
+# Without GoogleTest: the configure says so in one line and the programs build; the
+# tests then fail with that line.
+tree=$work/bare
+copy_tree "$tree"
+configure_log=$(cd "$tree" && cmake --preset default -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON 2>&1)
+configure_status=$?
+mentions=$(grep -c GoogleTest <<<"$configure_log")
+((configure_status == 0 && mentions == 1)) ||
+    fail "configure without GoogleTest: status $configure_status, output: $configure_log"
+expect_run "./run without GoogleTest" 0 "7+5=12" '7\n5\n' "$tree/run" sum-two
+test_log=$(cd "$tree" && ctest --preset default -E '^run_script$' 2>&1)
+test_status=$?
+((test_status != 0)) && [[ $test_log == *"GoogleTest not found"* ]] ||
+    fail "tests without GoogleTest: status $test_status, output: $test_log"
+
+# A build folder broken as a person breaks one: each is repaired on the next call.
+rm -rf "$tree/build/bin"
+expect_run "./run after build/bin was deleted" 0 "7+5=12" '7\n5\n' "$tree/run" sum-two
+rm -f "$tree/build/Makefile"
+expect_run "./run after build/Makefile was deleted" 0 "7+5=12" '7\n5\n' "$tree/run" sum-two
+rm -rf "$tree/build/CMakeFiles"
+expect_run "./run after build/CMakeFiles was deleted" 0 "7+5=12" '7\n5\n' "$tree/run" sum-two
+# One configure that failed, then the cause mended.
+rm -rf "$tree/build"
+cp "$tree/CMakeLists.txt" "$work/CMakeLists.txt"
+echo 'message(FATAL_ERROR "a configure that fails")' >>"$tree/CMakeLists.txt"
+expect_run "./run with a failing configure" 1 "" "" "$tree/run" sum-two
+[[ $err == *"run: configuring failed"* ]] || fail "a failing configure was not said: '$err'"
+cp "$work/CMakeLists.txt" "$tree/CMakeLists.txt"
+expect_run "./run after the failed configure" 0 "7+5=12" '7\n5\n' "$tree/run" sum-two
+# A build folder moved over from a tree that is gone.
+copy_tree "$work/other"
+mv "$tree/build" "$work/other/build"
+rm -rf "$tree"
+expect_run "./run with the build folder of a tree that is gone" 0 "7+5=12" '7\n5\n' \
+    "$work/other/run" sum-two
+
+if ((failures > 0)); then
+    echo "$failures of the checks above failed" >&2
+    exit 1
+fi
+echo "every check passed"
