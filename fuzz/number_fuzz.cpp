@@ -173,15 +173,21 @@ void check_written(double value, std::string_view run) {
     }
 }
 
-void check_written(std::int32_t value, std::string_view run) {
-    std::array<char, console::longest_formatted> buffer;
-    const std::string_view written = console::format_integer(value, buffer);
+void check_integer(std::string_view written, std::int32_t value, std::string_view run) {
     char expected[32];
     std::snprintf(expected, sizeof expected, "%" PRId32, value);
     if (written != expected) {
         fault("an Integer written wrongly", run,
               "wrote " + std::string(written) + ", %d gives " + expected);
     }
+}
+
+// Both ways of writing an Integer: on its own, and as the next line of a listing,
+// which keeps digits of the number written before.
+void check_written(std::int32_t value, console::IntegerFormatter &listing, std::string_view run) {
+    std::array<char, console::longest_formatted> buffer;
+    check_integer(console::format_integer(value, buffer), value, run);
+    check_integer({buffer.data(), listing.format(value, buffer)}, value, run);
 }
 
 // strtof rounds a hexadecimal text exactly, and "%a" writes a Double exactly.
@@ -216,7 +222,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     double pattern;
     std::memcpy(&pattern, &seed, sizeof pattern);
     check_written(pattern, "(the header's bits)");
-    check_written(static_cast<std::int32_t>(seed), "(the header's bits)");
+    console::IntegerFormatter listing;
+    check_written(static_cast<std::int32_t>(seed), listing, "(the header's bits)");
 
     Choices choices(seed);
     const std::size_t capacity = choices.below(4) == 0 ? 1 << 16 : 1 + choices.below(16);
@@ -236,7 +243,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         capacity);
 
     // Reads until the end of input, as a person at a terminal would, whose failed
-    // answer loses the rest of its line; now and then the rest is checked byte for byte.
+    // answer loses the rest of its line as far as it was delivered; now and then the
+    // rest is checked byte for byte.
     std::size_t position = 0;
     for (;;) {
         const std::string_view rest = text.substr(position);
@@ -263,7 +271,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                           std::to_string(expected.integer));
             }
             if (error == console::ScanError::none) {
-                check_written(scanned.value, rest);
+                // A listing counting up from the value, now and then past the
+                // hundred or the end of the range.
+                const std::size_t successors = choices.below(4) == 0 ? choices.below(120) : 0;
+                for (std::size_t step = 0; step <= successors; ++step) {
+                    const auto next =
+                        static_cast<std::int32_t>(static_cast<std::uint32_t>(scanned.value) + step);
+                    check_written(next, listing, rest);
+                }
             }
         } else {
             const auto scanned = console::scan_double(input);
@@ -294,9 +309,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             return 0;
         }
         if (error != console::ScanError::none) {
-            input.skip_line();
-            const std::size_t line_feed = text.find('\n', position);
-            position = line_feed == std::string_view::npos ? text.size() : line_feed + 1;
+            input.drop_delivered_line();
+            const std::size_t line_feed = text.substr(0, delivered).find('\n', position);
+            position = line_feed == std::string_view::npos ? delivered : line_feed + 1;
         }
     }
 }
