@@ -337,7 +337,9 @@ TEST(TerminalTest, AStopDuringThePauseRestoresTheTerminalUntilContinued) {
 // settings of the person's own.
 class ShellTerminal {
   public:
-    ShellTerminal() : terminal({"bash", "--norc", "--noprofile", "--noediting", "-i"}) {
+    // HISTFILE empty: the commands typed here stay out of the history of the person.
+    ShellTerminal()
+        : terminal({"env", "HISTFILE=", "bash", "--norc", "--noprofile", "--noediting", "-i"}) {
         terminal.type("PS1=$'\\x3e\\x3e '\r"); // ">> ", which the typed line does not show
         prompted();
     }
