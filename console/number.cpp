@@ -28,6 +28,13 @@ void Input::advance() {
     }
 }
 
+std::string_view Input::buffered() {
+    peek();
+    return {buffer_.data() + position_, size_ - position_};
+}
+
+void Input::skip(std::size_t count) { position_ += count; }
+
 void Input::drop_delivered_line() {
     while (position_ < size_) {
         if (buffer_[position_++] == '\n') {
@@ -44,13 +51,13 @@ bool is_space(int c) {
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 bool is_sign(int c) { return c == '+' || c == '-'; }
 
-// The run of characters that can make up a number, and whether it is a whole one.
+// The run of characters that can make up a number, as far as it is taken.
 struct Run {
     std::string text;
-    bool complete = false;
     bool too_long = false;
 };
 
+// Takes a run from the input character by character, so that it may straddle refills.
 class RunReader {
   public:
     explicit RunReader(Input &input) : input_(input) {}
@@ -69,19 +76,64 @@ class RunReader {
         input_.advance();
         return true;
     }
-    int take_digits() {
-        int count = 0;
-        while (take_if(is_digit)) {
-            ++count;
-        }
-        return count;
-    }
     Run &run() { return run_; }
 
   private:
     Input &input_;
     Run run_;
 };
+
+// Takes a run from the bytes read ahead where they lie, taking nothing from the input;
+// the run is whole only when a byte after it shows that it ends there.
+class BufferedRunReader {
+  public:
+    explicit BufferedRunReader(std::string_view buffered) : buffered_(buffered) {}
+
+    template <class Test> bool take_if(Test test) {
+        if (length_ == buffered_.size()) {
+            reached_end_ = true;
+            return false;
+        }
+        if (!test(static_cast<unsigned char>(buffered_[length_]))) {
+            return false;
+        }
+        ++length_;
+        return true;
+    }
+    std::string_view text() const { return buffered_.substr(0, length_); }
+    bool reached_end() const { return reached_end_; }
+
+  private:
+    std::string_view buffered_;
+    std::size_t length_ = 0;
+    bool reached_end_ = false;
+};
+
+template <class Reader> int take_digits(Reader &reader) {
+    int count = 0;
+    while (reader.take_if(is_digit)) {
+        ++count;
+    }
+    return count;
+}
+
+// Takes the longest run that can continue a number of the kind asked; true when it is
+// a whole number.
+template <class Reader> bool take_run(Reader &reader, bool floating) {
+    reader.take_if(is_sign);
+    int digits = take_digits(reader);
+    bool complete = true;
+    if (floating) {
+        if (reader.take_if([](int c) { return c == '.'; })) {
+            digits += take_digits(reader);
+        }
+        if (digits > 0 && reader.take_if([](int c) { return c == 'e' || c == 'E'; })) {
+            reader.take_if(is_sign);
+            complete = take_digits(reader) > 0;
+        }
+    }
+    return complete && digits > 0;
+}
 
 // Returns false at the end of input.
 bool skip_space(Input &input) {
@@ -91,49 +143,23 @@ bool skip_space(Input &input) {
     return input.peek() != Input::end_of_input;
 }
 
-Run read_run(Input &input, bool floating) {
-    RunReader reader(input);
-    reader.take_if(is_sign);
-    int digits = reader.take_digits();
-    bool complete = true;
-    if (floating) {
-        if (reader.take_if([](int c) { return c == '.'; })) {
-            digits += reader.take_digits();
-        }
-        if (digits > 0 && reader.take_if([](int c) { return c == 'e' || c == 'E'; })) {
-            reader.take_if(is_sign);
-            complete = reader.take_digits() > 0;
-        }
-    }
-    reader.run().complete = complete && digits > 0;
-    return std::move(reader.run());
-}
-
 // from_chars takes no plus sign.
-std::string_view unsigned_form(const std::string &text) {
-    std::string_view view = text;
-    if (!view.empty() && view.front() == '+') {
-        view.remove_prefix(1);
+std::string_view unsigned_form(std::string_view text) {
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
     }
-    return view;
+    return text;
 }
 
 template <class T> Scanned<T> failed(ScanError error) { return {T{}, error}; }
 
 } // namespace
 
-Scanned<std::int32_t> scan_integer(Input &input) {
-    if (!skip_space(input)) {
-        return failed<std::int32_t>(ScanError::end_of_input);
-    }
-    const Run run = read_run(input, false);
-    if (run.too_long) {
-        return failed<std::int32_t>(ScanError::too_long);
-    }
-    if (!run.complete) {
-        return failed<std::int32_t>(ScanError::not_a_number);
-    }
-    const std::string_view digits = unsigned_form(run.text);
+namespace {
+
+// The value of a whole run.
+Scanned<std::int32_t> parse_integer(std::string_view run) {
+    const std::string_view digits = unsigned_form(run);
     std::int32_t value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (error == std::errc::result_out_of_range) {
@@ -145,24 +171,14 @@ Scanned<std::int32_t> scan_integer(Input &input) {
     return {value};
 }
 
-Scanned<double> scan_double(Input &input) {
-    if (!skip_space(input)) {
-        return failed<double>(ScanError::end_of_input);
-    }
-    const Run run = read_run(input, true);
-    if (run.too_long) {
-        return failed<double>(ScanError::too_long);
-    }
-    if (!run.complete) {
-        return failed<double>(ScanError::not_a_number);
-    }
-    const std::string_view number = unsigned_form(run.text);
+Scanned<double> parse_double(std::string_view run) {
+    const std::string_view number = unsigned_form(run);
     double value = 0;
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
     if (error == std::errc::result_out_of_range) {
         // from_chars refuses underflow and overflow alike; only overflow is a failure.
         // strtod rounds an underflow to the nearest subnormal or a signed zero.
-        value = std::strtod(run.text.c_str(), nullptr);
+        value = std::strtod(std::string(run).c_str(), nullptr);
         if (std::isinf(value)) {
             return failed<double>(ScanError::out_of_range);
         }
@@ -173,6 +189,38 @@ Scanned<double> scan_double(Input &input) {
     }
     return {value};
 }
+
+template <class T>
+Scanned<T> scan(Input &input, bool floating, Scanned<T> (*parse)(std::string_view run)) {
+    if (!skip_space(input)) {
+        return failed<T>(ScanError::end_of_input);
+    }
+    // A whole run that ends inside the bytes read ahead is parsed where it lies, which
+    // is most runs; any other is taken character by character.
+    BufferedRunReader in_place(input.buffered());
+    if (take_run(in_place, floating) && !in_place.reached_end() &&
+        in_place.text().size() <= longest_number) {
+        const Scanned<T> scanned = parse(in_place.text());
+        input.skip(in_place.text().size());
+        return scanned;
+    }
+    RunReader reader(input);
+    const bool complete = take_run(reader, floating);
+    const Run &run = reader.run();
+    if (run.too_long) {
+        return failed<T>(ScanError::too_long);
+    }
+    if (!complete) {
+        return failed<T>(ScanError::not_a_number);
+    }
+    return parse(run.text);
+}
+
+} // namespace
+
+Scanned<std::int32_t> scan_integer(Input &input) { return scan(input, false, parse_integer); }
+
+Scanned<double> scan_double(Input &input) { return scan(input, true, parse_double); }
 
 std::string_view format_double(double value, std::span<char, longest_formatted> buffer) {
     if (std::isnan(value)) {

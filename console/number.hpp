@@ -25,6 +25,9 @@ class Input {
 
     int peek(); // the next byte as unsigned char, or end_of_input
     void advance();
+    // The bytes read ahead and not taken yet: at least one unless the input has ended.
+    std::string_view buffered();
+    void skip(std::size_t count); // takes that many bytes of buffered()
     // Discards the rest of the current line among the bytes already delivered: through
     // the next line feed, or all of them. Never waits for more input, because a terminal
     // delivers a line without its line feed when the person ends it with Ctrl-D.

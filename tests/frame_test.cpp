@@ -194,26 +194,31 @@ void PrintTo(const Scan &scan, std::ostream *out) {
 
 class ScanTest : public testing::TestWithParam<Scan> {};
 
+// Through a tiny buffer every run straddles refills; through a large one a run that
+// ends inside it is taken where it lies. Both must read alike.
 TEST_P(ScanTest, TakesTheLongestRunAndLeavesTheRest) {
     const Scan &scan = GetParam();
-    StringInput source(scan.input);
-    double value;
-    ScanError error;
-    if (scan.kind == Kind::integer) {
-        const auto scanned = console::scan_integer(source.input);
-        value = scanned.value;
-        error = scanned.error;
-    } else {
-        const auto scanned = console::scan_double(source.input);
-        value = scanned.value;
-        error = scanned.error;
+    for (const std::size_t capacity : {std::size_t{3}, std::size_t{1} << 16}) {
+        SCOPED_TRACE("buffer of " + std::to_string(capacity));
+        StringInput source(scan.input, capacity);
+        double value;
+        ScanError error;
+        if (scan.kind == Kind::integer) {
+            const auto scanned = console::scan_integer(source.input);
+            value = scanned.value;
+            error = scanned.error;
+        } else {
+            const auto scanned = console::scan_double(source.input);
+            value = scanned.value;
+            error = scanned.error;
+        }
+        EXPECT_EQ(error, scan.error);
+        if (scan.error == ScanError::none) {
+            EXPECT_EQ(value, scan.value);
+            EXPECT_EQ(std::signbit(value), std::signbit(scan.value));
+        }
+        EXPECT_EQ(source.rest(), scan.rest);
     }
-    EXPECT_EQ(error, scan.error);
-    if (scan.error == ScanError::none) {
-        EXPECT_EQ(value, scan.value);
-        EXPECT_EQ(std::signbit(value), std::signbit(scan.value));
-    }
-    EXPECT_EQ(source.rest(), scan.rest);
 }
 
 const std::string long_run(console::longest_number + 1, '7');
