@@ -1,9 +1,11 @@
 #include "console/number.hpp"
 
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace console {
@@ -157,21 +159,68 @@ template <class T> Scanned<T> failed(ScanError error) { return {T{}, error}; }
 
 namespace {
 
-// The value of a whole run.
+// The value of a whole run: a sign or none, then decimal digits.
 Scanned<std::int32_t> parse_integer(std::string_view run) {
-    const std::string_view digits = unsigned_form(run);
-    std::int32_t value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error == std::errc::result_out_of_range) {
+    const bool negative = run.front() == '-';
+    if (is_sign(static_cast<unsigned char>(run.front()))) {
+        run.remove_prefix(1);
+    }
+    // One past the largest magnitude stops the sum before it can overflow, however
+    // many leading zeros come first.
+    constexpr std::uint64_t beyond = std::uint64_t{1} << 31;
+    std::uint64_t magnitude = 0;
+    for (const char digit : run) {
+        magnitude = magnitude * 10 + static_cast<std::uint64_t>(digit - '0');
+        if (magnitude > beyond) {
+            return failed<std::int32_t>(ScanError::out_of_range);
+        }
+    }
+    if (magnitude == beyond && !negative) {
         return failed<std::int32_t>(ScanError::out_of_range);
     }
-    if (error != std::errc{} || end != digits.data() + digits.size()) {
-        return failed<std::int32_t>(ScanError::not_a_number);
+    // Modular, so the smallest value comes out of its magnitude too.
+    const auto bits = static_cast<std::uint32_t>(negative ? 0 - magnitude : magnitude);
+    return {static_cast<std::int32_t>(bits)};
+}
+
+// Most numbers typed are short decimals. One of at most 15 digits and no exponent is
+// its digits, exact in a double, divided by a power of ten that a double holds exactly:
+// one correctly rounded division, so the very value from_chars gives. Empty otherwise.
+std::optional<double> short_decimal(std::string_view run) {
+#if FLT_EVAL_METHOD == 0                    // a division rounded once, straight to a double
+    constexpr std::size_t most_digits = 15; // below 2^53
+    static constexpr double powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = run.front() == '-';
+    if (is_sign(static_cast<unsigned char>(run.front()))) {
+        run.remove_prefix(1);
     }
-    return {value};
+    std::uint64_t digits = 0;
+    std::size_t count = 0, after_point = 0;
+    bool point = false;
+    for (const char c : run) {
+        if (c == '.') {
+            point = true;
+        } else if (is_digit(static_cast<unsigned char>(c)) && count < most_digits) {
+            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+            ++count;
+            after_point += point ? 1 : 0;
+        } else {
+            return std::nullopt; // an exponent, or too many digits
+        }
+    }
+    const double value = static_cast<double>(digits) / powers_of_ten[after_point];
+    return negative ? -value : value;
+#else
+    (void)run;
+    return std::nullopt;
+#endif
 }
 
 Scanned<double> parse_double(std::string_view run) {
+    if (const std::optional<double> value = short_decimal(run)) {
+        return {*value};
+    }
     const std::string_view number = unsigned_form(run);
     double value = 0;
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);

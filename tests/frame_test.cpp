@@ -269,6 +269,43 @@ const Scan scans[] = {
 INSTANTIATE_TEST_SUITE_P(Runs, ScanTest, testing::ValuesIn(scans),
                          [](const testing::TestParamInfo<Scan> &info) { return info.param.name; });
 
+// Short decimals, the usual answers, have a path of their own; the standard library's
+// correctly rounded reading is the reference, at every length and point position.
+TEST(ScanTest, DecimalsReadAsTheStandardLibraryReadsThem) {
+    std::mt19937_64 random(20261221);
+    std::string text;
+    for (int i = 0; i < 300'000; ++i) {
+        std::string number = (random() % 2 == 0) ? "-" : "";
+        const std::size_t digits = 1 + random() % 18;
+        const std::size_t point = random() % (digits + 2); // beyond the digits: no point
+        for (std::size_t k = 0; k < digits; ++k) {
+            if (k == point) {
+                number += '.';
+            }
+            number += static_cast<char>('0' + random() % 10);
+        }
+        text += number + "\n";
+    }
+    StringInput source(text, 1 << 16);
+    std::size_t start = 0;
+    int disagreements = 0;
+    while (start < text.size() && disagreements < 10) {
+        const std::size_t end = text.find('\n', start);
+        const std::string number = text.substr(start, end - start);
+        start = end + 1;
+        double expected = 0;
+        const char *first = number.data() + (number[0] == '-' ? 1 : 0);
+        std::from_chars(first, number.data() + number.size(), expected);
+        expected = number[0] == '-' ? -expected : expected;
+        const auto scanned = console::scan_double(source.input);
+        if (scanned.error != ScanError::none || scanned.value != expected ||
+            std::signbit(scanned.value) != std::signbit(expected)) {
+            ADD_FAILURE() << number << " is read as " << scanned.value;
+            ++disagreements;
+        }
+    }
+}
+
 TEST(InputTest, DroppingALineTakesOnlyWhatWasDelivered) {
     // Through the line feed when one was delivered...
     StringInput lines("ab\n12\n", 16);
