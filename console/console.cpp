@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "console/number.hpp"
 #include "console/platform.hpp"
@@ -265,6 +266,25 @@ void line_break() { output.line_feed(); }
 
 [[gnu::noinline]] Double read_double(std::string_view prompt) {
     return read_number(prompt, scan_double, Kind::floating);
+}
+
+std::span<const Integer> trial_primes() {
+    // Sieved once, on first use: only the prime test needs them.
+    static const std::vector<Integer> primes = [] {
+        constexpr std::int64_t limit = 46341;
+        std::vector<bool> composite(limit + 1);
+        std::vector<Integer> found;
+        for (std::int64_t n = 2; n <= limit; ++n) {
+            if (!composite[n]) {
+                found.push_back(static_cast<std::int32_t>(n));
+                for (std::int64_t multiple = n * n; multiple <= limit; multiple += n) {
+                    composite[multiple] = true;
+                }
+            }
+        }
+        return found;
+    }();
+    return primes;
 }
 
 void final_pause() {

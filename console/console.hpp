@@ -6,6 +6,7 @@
 #include <compare>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string_view>
 #include <type_traits>
 
@@ -133,6 +134,11 @@ class Extended {
 Single to_single(Double value);
 Single to_single(Extended value);
 Double to_double(Extended value);
+
+// Every prime up to 46341, the square root of the largest Integer rounded up, in
+// increasing order: all the candidates that trial division of an Integer needs, since
+// a composite number has a prime divisor no greater than its square root.
+std::span<const Integer> trial_primes();
 
 // Output. Texts and numbers are buffered; everything written is visible before the
 // program blocks on a read, at the pause and at every end.

@@ -12,9 +12,12 @@ int main() {
         }
         // Trial division finds no divisor of 1 or of a negative number, yet neither is prime.
         bool prime = number >= 2;
-        // A composite number has a divisor no greater than its square root, and the first
-        // divisor settles it; comparing with number / candidate cannot overflow.
-        for (Integer candidate = 2; prime && candidate <= number / candidate; ++candidate) {
+        // A composite number has a prime divisor no greater than its square root, and the
+        // first divisor settles it; comparing with number / candidate cannot overflow.
+        for (const Integer candidate : trial_primes()) {
+            if (!prime || candidate > number / candidate) {
+                break;
+            }
             prime = number % candidate != 0;
         }
         line_break();
