@@ -263,6 +263,31 @@ void multiply(std::uint64_t a, std::uint64_t b, std::uint64_t &high, std::uint64
     high = a_high * b_high + (middle_a >> 32) + (middle_b >> 32) + (middle >> 32);
 }
 
+// The 64 bits of numerator * 2^64 / divisor, for a divisor with its top bit set and a
+// numerator below it: long division in 32-bit digits, each guessed from the divisor's top
+// digit and corrected at most twice.
+std::uint64_t divide(std::uint64_t numerator, std::uint64_t divisor, std::uint64_t &remainder) {
+    constexpr std::uint64_t digit = std::uint64_t{1} << 32;
+    const std::uint64_t divisor_high = divisor >> 32, divisor_low = divisor & (digit - 1);
+    const auto next_digit = [&](std::uint64_t partial) {
+        std::uint64_t guess = partial / divisor_high;
+        std::uint64_t rest = partial - guess * divisor_high;
+        while (guess >= digit || guess * divisor_low > rest << 32) {
+            --guess;
+            rest += divisor_high;
+            if (rest >= digit) {
+                break;
+            }
+        }
+        // Modulo 2^64 the new partial remainder is exact: it is below the divisor.
+        return std::pair{guess, (partial << 32) - guess * divisor};
+    };
+    const auto [upper, partial] = next_digit(numerator);
+    const auto [lower, rest] = next_digit(partial);
+    remainder = rest;
+    return upper << 32 | lower;
+}
+
 } // namespace
 
 SoftExtended::SoftExtended(double value)
@@ -316,32 +341,17 @@ SoftExtended operator/(SoftExtended a, SoftExtended b) {
     if (x.kind == Kind::zero) {
         return pack(zero(sign));
     }
-    // Long division, one quotient bit per step, with a 65-bit remainder (carry:remainder)
-    // that stays below twice the divisor. The first bit is always 1.
+    // The dividend brought to [divisor, 2 * divisor): the quotient's integer bit is 1, and
+    // what is left, below the divisor, gives the 64 bits after it and one to round on.
     std::int32_t exponent = x.exponent - y.exponent;
-    std::uint64_t remainder = x.significand;
-    bool carry = false;
+    std::uint64_t remainder = x.significand - y.significand;
     if (x.significand < y.significand) {
-        carry = true; // the significand's top bit, shifted out
-        remainder <<= 1;
+        remainder = (x.significand << 1) - y.significand; // 2x - y, modulo 2^64, is below y
         --exponent;
     }
-    std::uint64_t quotient = 0;
-    for (int step = 0; step < 64; ++step) {
-        quotient <<= 1;
-        if (carry || remainder >= y.significand) {
-            remainder -= y.significand;
-            quotient |= 1;
-        }
-        carry = (remainder & integer_bit) != 0;
-        remainder <<= 1;
-    }
-    // One more bit to round on, and whether anything is left below it.
-    const bool round_bit = carry || remainder >= y.significand;
-    if (round_bit) {
-        remainder -= y.significand;
-    }
-    const std::uint64_t extra = (round_bit ? integer_bit : 0) | (remainder != 0);
+    const std::uint64_t fraction = divide(remainder, y.significand, remainder);
+    const std::uint64_t extra = fraction << 63 | (remainder != 0);
+    const std::uint64_t quotient = integer_bit | fraction >> 1;
     return pack(round(extended_format, sign, exponent, quotient, extra));
 }
 
