@@ -222,11 +222,12 @@ SoftExtended add(SoftExtended a, SoftExtended b, bool negate_b) {
     if (y.kind == Kind::infinity) {
         return pack(y);
     }
+    // A zero leaves the other operand as it is (unpacked, a denormal would not pack back).
     if (y.kind == Kind::zero) {
-        return pack(x.kind == Kind::zero ? zero(x.sign && y.sign) : x);
+        return x.kind == Kind::zero ? pack(zero(x.sign && y.sign)) : a;
     }
     if (x.kind == Kind::zero) {
-        return pack(y);
+        return negate_b ? -b : b;
     }
     if (x.exponent < y.exponent || (x.exponent == y.exponent && x.significand < y.significand)) {
         std::swap(x, y); // x is the larger magnitude

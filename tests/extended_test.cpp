@@ -94,6 +94,8 @@ std::string describe(SoftExtended value) {
 }
 
 // splitmix64: the same numbers on every system, which the standard distributions are not.
+// Each draw is a statement of its own: the order in which the operands of one expression are
+// evaluated is the compiler's choice.
 class Random {
   public:
     explicit Random(std::uint64_t seed) : state_(seed) {}
@@ -107,6 +109,11 @@ class Random {
         return static_cast<std::int32_t>((next() >> 32) * count >> 32);
     }
     bool coin() { return (next() >> 63) != 0; }
+    // Bits of a random length: small numbers as often as large ones.
+    std::uint64_t any_length() {
+        const std::int32_t shift = below(64);
+        return next() >> shift;
+    }
 
   private:
     std::uint64_t state_;
@@ -131,13 +138,15 @@ std::uint64_t draw_significand(Random &random) {
         return ~std::uint64_t{0} << random.below(64);
     case 5: // the top bit and a run of ones at the bottom
         return top_bit | ~std::uint64_t{0} >> (1 + random.below(63));
-    case 6: // two or three bits: products and sums land exactly on ties
-        return top_bit | std::uint64_t{1} << random.below(63) |
-               std::uint64_t{random.coin()} << random.below(63);
+    case 6: { // two or three bits: products and sums land exactly on ties
+        const std::uint64_t second = std::uint64_t{1} << random.below(63);
+        const std::uint64_t third = random.coin() ? std::uint64_t{1} << random.below(63) : 0;
+        return top_bit | second | third;
+    }
     case 7: // a power of two
         return top_bit;
     default: // near a power of two
-        return top_bit | random.next() >> (1 + random.below(63));
+        return top_bit | random.any_length() >> 1;
     }
 }
 
@@ -158,8 +167,10 @@ std::int32_t draw_exponent(Random &random) {
         const Span &span = boundaries[random.below(std::size(boundaries))];
         return span.lowest + random.below(span.width);
     }
-    case 2: // huge and tiny, still inside the Double range
-        return (random.coin() ? 1 : -1) * (900 + random.below(124));
+    case 2: { // huge and tiny, still inside the Double range
+        const std::int32_t sign = random.coin() ? -1 : 1;
+        return sign * (900 + random.below(124));
+    }
     default: // where the programs' values are
         return random.below(129) - 64;
     }
@@ -221,7 +232,7 @@ Pair draw_pair(Random &random, Operation operation) {
         break;
     case 3: // nearly the same magnitude: cancellation
         exponent_b = exponent_a - random.below(2);
-        significand_b = (significand_a ^ random.next() >> random.below(64)) | top_bit;
+        significand_b = (significand_a ^ random.any_length()) | top_bit;
         break;
     case 4: // the same magnitude, or one unit beside it
         exponent_b = exponent_a;
@@ -368,10 +379,13 @@ TEST_P(OperationTest, MatchesTheHardwareBitForBit) {
                 : "");
 }
 
+// The digests come from x86, where every result was the hardware's.
 const Case operations[] = {
-    {"Add", Operation::add, 0},           {"Subtract", Operation::subtract, 0},
-    {"Multiply", Operation::multiply, 0}, {"Divide", Operation::divide, 0},
-    {"Compare", Operation::compare, 0},
+    {"Add", Operation::add, 0x98b711c6c036687a},
+    {"Subtract", Operation::subtract, 0x4f2f6a3151be1565},
+    {"Multiply", Operation::multiply, 0x9506662762a3c6af},
+    {"Divide", Operation::divide, 0xb48c8e3bf9f0a6fe},
+    {"Compare", Operation::compare, 0xe3a682010567de89},
 };
 
 INSTANTIATE_TEST_SUITE_P(Extended, OperationTest, testing::ValuesIn(operations),
@@ -396,7 +410,8 @@ double typed_number(Random &random) {
         }
     }
     if (random.below(16) == 0) {
-        text += (random.coin() ? "e" : "e-") + std::to_string(random.below(309));
+        const char *mark = random.coin() ? "e" : "e-";
+        text += mark + std::to_string(random.below(309));
     }
     double value = 0;
     std::from_chars(text.data(), text.data() + text.size(), value);
@@ -472,16 +487,17 @@ TEST_P(FormulaTest, MatchesTheHardwareOnTypedInputs) {
                 : "");
 }
 
+// The digests come from x86, where every result was the hardware's.
 const Formula formulas[] = {
     {"MeanOfFour", 4, mean_of_four<SoftExtended>, mean_of_four<long double>,
-     mean_of_four<console::Extended>, 0},
+     mean_of_four<console::Extended>, 0x9d916d0c64b35e33},
     {"Perimeter", 2, perimeter<SoftExtended>, perimeter<long double>, perimeter<console::Extended>,
-     0},
-    {"Area", 2, area<SoftExtended>, area<long double>, area<console::Extended>, 0},
+     0x71d91b8b193a67a3},
+    {"Area", 2, area<SoftExtended>, area<long double>, area<console::Extended>, 0xa55b2f0e82ed732e},
     {"NewBalance", 2, new_balance<SoftExtended>, new_balance<long double>,
-     new_balance<console::Extended>, 0},
+     new_balance<console::Extended>, 0x687ff841ba964f49},
     {"NetAmount", 2, net_amount<SoftExtended>, net_amount<long double>,
-     net_amount<console::Extended>, 0},
+     net_amount<console::Extended>, 0x6df91ad2253c4f8},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, FormulaTest, testing::ValuesIn(formulas),
@@ -549,6 +565,9 @@ const Vector vectors[] = {
     // Half the smallest denormal ties to 0; one and a half of it ties to two.
     {"DenormalTiesToZero", bits(0, 1), Operation::divide, SoftExtended{2.0}, bits(0, 0)},
     {"DenormalTiesToEven", bits(0, 3), Operation::divide, SoftExtended{2.0}, bits(0, 2)},
+    // (2^63 + 1)(2^64 - 1) = 2^127 + 2^63 - 1: a hair above half the smallest denormal.
+    {"JustAboveHalfTheSmallestDenormal", bits(0x3FFF - 100, top_bit | 1), Operation::multiply,
+     bits(36, ~std::uint64_t{0}), bits(0, 1)},
     {"DenormalBackToNormal", bits(0, top_bit >> 1), Operation::add, bits(0, top_bit >> 1),
      bits(0x0001, top_bit)},
 };
@@ -627,15 +646,16 @@ TEST(WideningTest, IsExactAndMatchesTheHardware) {
         // Any exponent field, subnormals, infinities and NaN included, and any fraction.
         const std::uint64_t exponent_field =
             random.coin() ? random.below(0x800) : (random.coin() ? 0 : 0x7FF);
-        const std::uint64_t double_bits = random.next() >> random.below(64) >> 12 |
-                                          exponent_field << 52 | std::uint64_t{random.coin()} << 63;
+        const std::uint64_t fraction = random.any_length() >> 12;
+        const std::uint64_t double_bits =
+            std::uint64_t{random.coin()} << 63 | exponent_field << 52 | fraction;
         double number;
         std::memcpy(&number, &double_bits, sizeof number);
         const auto single_bits = static_cast<std::uint32_t>(random.next());
         float single;
         std::memcpy(&single, &single_bits, sizeof single);
-        const auto integer = static_cast<std::int32_t>(random.next() >> random.below(64) >> 32) *
-                             (random.coin() ? 1 : -1);
+        const auto magnitude = static_cast<std::int32_t>(random.any_length() >> 33);
+        const std::int32_t integer = random.coin() ? -magnitude - 1 : magnitude;
         const SoftExtended widened[] = {SoftExtended{number}, SoftExtended{single},
                                         SoftExtended{integer}};
         if (!std::isnan(number) && bits_of(console::round_to_double(widened[0])) != double_bits) {
