@@ -8,6 +8,8 @@
 #include <optional>
 #include <utility>
 
+#include "console/float_chars.hpp"
+
 namespace console {
 
 Input::Input(Fill fill, std::size_t capacity) : fill_(std::move(fill)), buffer_(capacity) {}
@@ -223,7 +225,8 @@ Scanned<double> parse_double(std::string_view run) {
     }
     const std::string_view number = unsigned_form(run);
     double value = 0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    const auto [end, error] =
+        from_chars_double(number.data(), number.data() + number.size(), value);
     if (error == std::errc::result_out_of_range) {
         // from_chars refuses underflow and overflow alike; only overflow is a failure.
         // strtod rounds an underflow to the nearest subnormal or a signed zero.
@@ -277,9 +280,8 @@ std::string_view format_double(double value, std::span<char, longest_formatted> 
         nan.copy(buffer.data(), nan.size());
         return {buffer.data(), nan.size()};
     }
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::general, 6);
-    return {buffer.data(), result.ptr};
+    const char *end = to_chars_general6(buffer.data(), buffer.data() + buffer.size(), value);
+    return {buffer.data(), static_cast<std::size_t>(end - buffer.data())};
 }
 
 namespace {
@@ -336,7 +338,7 @@ std::string_view format_integer(std::int32_t value, std::span<char, longest_form
         at = put_up_to_four(at, magnitude / 100'000'000);
         at = put_four(put_four(at, low / 10'000), low % 10'000);
     }
-    return {buffer.data(), at};
+    return {buffer.data(), static_cast<std::size_t>(at - buffer.data())};
 }
 
 std::size_t IntegerFormatter::format(std::int32_t value,

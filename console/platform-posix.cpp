@@ -69,43 +69,6 @@ void write_error(std::string_view bytes) { write_all(STDERR_FILENO, bytes); }
 
 bool is_closed_reader(int error) { return error == EPIPE; }
 
-// The errors a person can meet on these streams, said in the dialogue's language;
-// the system's own text for the rest.
-std::string error_text(int error) {
-    switch (error) {
-    case ENOSPC:
-        return "disco cheio";
-    case EDQUOT:
-        return "cota de disco esgotada";
-    case EFBIG:
-        return "arquivo grande demais";
-    case EISDIR:
-        return "eh um diretorio";
-    case EBADF:
-        return "descritor de arquivo invalido";
-    case EIO:
-        return "erro de entrada e saida";
-    case EACCES:
-    case EPERM:
-        return "permissao negada";
-    case EROFS:
-        return "sistema de arquivos somente para leitura";
-    case EAGAIN:
-        return "recurso temporariamente indisponivel";
-    case ENXIO:
-    case ENODEV:
-        return "dispositivo inexistente";
-    case EINVAL:
-        return "argumento invalido";
-    case ENOMEM:
-        return "memoria insuficiente";
-    case ECONNRESET:
-        return "conexao encerrada pelo outro lado";
-    default:
-        return std::strerror(error);
-    }
-}
-
 std::string_view program_name() {
 #if defined(__GLIBC__)
     return program_invocation_short_name;

@@ -4,11 +4,20 @@
 #include "console/soft-extended.hpp"
 
 #include <bit>
+#include <cstring>
 #include <utility>
 
 namespace console {
 
 namespace {
+
+// std::bit_cast, which some C++ libraries still lack (WebAssembly's among them).
+template <class To, class From> To bits_as(From from) {
+    static_assert(sizeof(To) == sizeof(From));
+    To to;
+    std::memcpy(&to, &from, sizeof to);
+    return to;
+}
 
 constexpr std::uint64_t integer_bit = std::uint64_t{1} << 63;
 constexpr std::uint64_t quiet_bit = std::uint64_t{1} << 62;
@@ -292,10 +301,10 @@ std::uint64_t divide(std::uint64_t numerator, std::uint64_t divisor, std::uint64
 } // namespace
 
 SoftExtended::SoftExtended(double value)
-    : SoftExtended(decode(double_format, std::bit_cast<std::uint64_t>(value))) {}
+    : SoftExtended(decode(double_format, bits_as<std::uint64_t>(value))) {}
 
 SoftExtended::SoftExtended(float value)
-    : SoftExtended(decode(single_format, std::bit_cast<std::uint32_t>(value))) {}
+    : SoftExtended(decode(single_format, bits_as<std::uint32_t>(value))) {}
 
 SoftExtended::SoftExtended(std::int32_t value) {
     // The magnitude in 64 bits, so the smallest Integer has one too.
@@ -368,10 +377,10 @@ std::partial_ordering operator<=>(SoftExtended a, SoftExtended b) {
         return x.sign ? std::partial_ordering::less : std::partial_ordering::greater;
     }
     // Biased exponent, then significand, orders magnitudes, denormals and zero included.
-    const auto magnitude = [](SoftExtended value) {
-        return std::pair{value.sign_exponent() & all_ones_exponent, value.significand()};
-    };
-    const auto order = magnitude(a) <=> magnitude(b);
+    const int exponent_a = a.sign_exponent() & all_ones_exponent;
+    const int exponent_b = b.sign_exponent() & all_ones_exponent;
+    const std::strong_ordering order =
+        exponent_a != exponent_b ? exponent_a <=> exponent_b : a.significand() <=> b.significand();
     return x.sign ? 0 <=> order : order;
 }
 
@@ -379,14 +388,14 @@ double round_to_double(SoftExtended value) {
     const Value x = unpack(value);
     const Value rounded =
         x.kind == Kind::finite ? round(double_format, x.sign, x.exponent, x.significand, 0) : x;
-    return std::bit_cast<double>(encode(double_format, rounded));
+    return bits_as<double>(encode(double_format, rounded));
 }
 
 float round_to_single(SoftExtended value) {
     const Value x = unpack(value);
     const Value rounded =
         x.kind == Kind::finite ? round(single_format, x.sign, x.exponent, x.significand, 0) : x;
-    return std::bit_cast<float>(static_cast<std::uint32_t>(encode(single_format, rounded)));
+    return bits_as<float>(static_cast<std::uint32_t>(encode(single_format, rounded)));
 }
 
 } // namespace console

@@ -1,0 +1,59 @@
+// Floating-point to_chars and from_chars, for the number formatting and scanning.
+// Where the C++ library lacks them (older libc++, as in some WebAssembly toolchains),
+// the C library stands in with the same results: %.6g is general notation with 6
+// significant digits, and strtod rounds correctly like from_chars.
+#pragma once
+
+#include <charconv>
+#include <system_error>
+
+#if !defined(__cpp_lib_to_chars)
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#endif
+
+namespace console {
+
+#if defined(__cpp_lib_to_chars)
+
+inline char *to_chars_general6(char *first, char *last, double value) {
+    return std::to_chars(first, last, value, std::chars_format::general, 6).ptr;
+}
+
+inline std::from_chars_result from_chars_double(const char *first, const char *last,
+                                                double &value) {
+    return std::from_chars(first, last, value);
+}
+
+#else
+
+// The buffer has room for the longest result; value is finite or infinite, not NaN.
+inline char *to_chars_general6(char *first, char *last, double value) {
+    const int length = std::snprintf(first, static_cast<std::size_t>(last - first), "%.6g", value);
+    return first + length;
+}
+
+// Only for runs already checked to be decimal numbers: strtod would also take hex
+// floats, "inf" and "nan". Like from_chars, leaves value alone when out of range.
+inline std::from_chars_result from_chars_double(const char *first, const char *last,
+                                                double &value) {
+    const std::string text(first, last); // strtod needs the terminating zero
+    char *end = nullptr;
+    errno = 0;
+    const double parsed = std::strtod(text.c_str(), &end);
+    const char *stop = first + (end - text.c_str());
+    if (stop == first) {
+        return {first, std::errc::invalid_argument};
+    }
+    if (errno == ERANGE) {
+        return {stop, std::errc::result_out_of_range};
+    }
+    value = parsed;
+    return {stop, std::errc{}};
+}
+
+#endif
+
+} // namespace console
