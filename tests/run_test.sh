@@ -20,7 +20,7 @@ fail() {
 copy_tree() {
     mkdir "$1"
     tar -C "$source_root" --exclude=./.git --exclude='./build' --exclude='./build-*' \
-        --exclude=./build.lock -cf - . | tar -C "$1" -xf -
+        --exclude=./build.lock --exclude=./web/node_modules -cf - . | tar -C "$1" -xf -
 }
 
 # Runs RUN with the given input; leaves its status, output and errors in $status,

@@ -1,0 +1,246 @@
+'use strict';
+// The page in headless Chromium, typed into as a person would, against the same keys
+// typed at a real terminal into the native program: the screens must be the same, the
+// program must still be running after the same steps, and it must end the same way.
+//   node --test web/tests/    (after the default and web builds, and npm ci --prefix web)
+const {describe, test, before, after} = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('fs');
+const path = require('path');
+const {serve} = require('../serve.js');
+const {launch} = require('./browser.js');
+const {runOnTerminal, screenOf} = require('./terminal.js');
+
+const root = path.resolve(__dirname, '../..');
+const site = process.env.CONSOLE_WEB_SITE || path.join(root, 'build-web/site');
+const native = process.env.CONSOLE_NATIVE_DIR || path.join(root, 'build/bin');
+const artifacts = process.env.CONSOLE_WEB_ARTIFACTS || path.join(root, 'build-web/test-artifacts');
+const size = {columns: 80, rows: 24};
+
+const Z = '#'; // the key pressed at the final pause: it must never show
+const lines = (...answers) => answers.map((answer) => answer + '\r');
+const interrupted = 'interrupted';
+
+// Keys as a terminal sends them: Enter \r, Backspace \x7f, Ctrl-D \x04, Ctrl-C \x03; a
+// {paste} step arrives at once, as a paste or fast typing does.
+const programs = [
+  {program: 'sum-two', steps: [...lines('7', '5'), Z]},
+  {program: 'echo-two', steps: [...lines('3', '-4'), Z]},
+  {program: 'neighbours', steps: [...lines('10'), Z]},
+  {program: 'quotients', steps: [...lines('7', '2'), Z]},
+  {program: 'average-four', steps: [...lines('1', '2', '3', '4.5'), Z]},
+  {program: 'rectangle', steps: [...lines('3', '4.5'), Z]},
+  {program: 'interest', steps: [...lines('143.65', '3'), Z]},
+  {program: 'net-pay', steps: [...lines('25.5', '392.25'), Z]},
+  {program: 'heads-and-feet', steps: [...lines('10', '30'), Z]},
+  {program: 'compare-ten', steps: [...lines('12'), Z]},
+  {program: 'parity', steps: [...lines('7'), Z]},
+  {program: 'leap-year', steps: [...lines('2024'), Z]},
+  {program: 'loan-check', steps: [...lines('1000', '300'), Z]},
+  {program: 'up-and-down', steps: [Z]},
+  {program: 'squares', steps: [Z]},
+  {program: 'fibonacci-ten', steps: [Z]},
+  {program: 'parity-five', steps: [...lines('1', '2', '3', '4', '5'), Z]},
+  {program: 'parity-five-first', steps: [...lines('8', '3', '0', '-1', '6'), Z]},
+  {program: 'parity-tally', steps: [...lines(...Array.from({length: 20}, (_, i) => String(i * 3))), Z]},
+  {program: 'largest-of-eleven', steps: [...lines('4', '8', '15', '16', '23', '42', '-1', '0', '7', '9', '11'), Z]},
+  {program: 'growth-race', steps: [Z]},
+  {program: 'star-triangle', steps: [...lines('4'), Z]},
+  {program: 'divisors', steps: [...lines('36'), Z]},
+  {program: 'multiples-of-three', steps: [...lines('20'), Z]},
+  {program: 'range-list', steps: [...lines('3', '8'), Z]},
+  {program: 'sequence-from-two', steps: [...lines('1', '2', '6'), Z]},
+  {program: 'largest-until-sentinel', steps: [...lines('5', '12', '-3', '-999'), Z]},
+  {program: 'count-in-range', steps: [...lines('150', '99.5', '200', '0'), Z]},
+  {program: 'prime-check', steps: [...lines('7', '91', '0'), Z]},
+  {program: 'calculator', steps: [...lines('7', '2', '1', '4', '5'), Z]},
+].map((run) => ({name: run.program, status: 0, ...run}));
+
+const behaviours = [
+  {name: 'two answers on one line', program: 'sum-two', steps: ['3 4\r', Z], status: 0},
+  {name: 'typed-ahead answers do not end the pause', program: 'sum-two',
+   steps: ['7\r', {paste: '5\r9\r'}, Z], status: 0},
+  {name: 'a bad answer is asked again', program: 'sum-two',
+   steps: ['abc\r', '12abc\r', '7\r', '5\r', Z], status: 0},
+  {name: 'a bad number is asked again', program: 'calculator',
+   steps: ['1,5\r', '1e\r', '1.5\r', '2\r', '3\r', '5\r', Z], status: 0},
+  {name: 'Backspace edits the line', program: 'sum-two',
+   steps: ['\x7f\x7f78\x7f\r', '-\x7f5\r', Z], status: 0},
+  {name: 'Backspace erases a control character whole', program: 'sum-two',
+   steps: ['4\x01\x7f\r', '5\r', Z], status: 0},
+  {name: 'Ctrl-D ends the input with the error line', program: 'sum-two',
+   steps: ['7\r', '\x04'], status: 1},
+  {name: 'Ctrl-D hands over a partial answer', program: 'sum-two',
+   steps: ['7\x04', '\r', '5x\x04', '\x04'], status: 1},
+  {name: 'an early end without the pause', program: 'sequence-from-two',
+   steps: lines('1', '2', '0'), status: 0},
+  {name: 'a first stop value ends without the pause', program: 'largest-until-sentinel',
+   steps: lines('-999'), status: 0},
+  {name: 'Ctrl-C ends the program', program: 'sum-two', steps: ['7\r', '4\x03'],
+   status: interrupted},
+  {name: 'Ctrl-C at the pause ends the program', program: 'neighbours',
+   steps: ['1\r', '\x03'], status: interrupted},
+];
+
+// A paste, as the browser delivers one to the terminal.
+function paste(text) {
+  const data = new DataTransfer();
+  data.setData('text/plain', text);
+  document.querySelector('.xterm-helper-textarea')
+    .dispatchEvent(new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));
+}
+
+async function chord(page, key) {
+  await page.keyboard.down('Control');
+  await page.keyboard.press(key);
+  await page.keyboard.up('Control');
+}
+
+async function typeStep(page, step) {
+  if (typeof step !== 'string') {
+    await page.evaluate(paste, step.paste);
+    return;
+  }
+  for (const key of step) {
+    if (key === '\r') {
+      await page.keyboard.press('Enter');
+    } else if (key === '\x7f') {
+      await page.keyboard.press('Backspace');
+    } else if (key === '\x04') {
+      await chord(page, 'd');
+    } else if (key === '\x03') {
+      await chord(page, 'c');
+    } else if (key === '\x01') {
+      await chord(page, 'a');
+    } else {
+      await page.keyboard.type(key);
+    }
+  }
+}
+
+// The rows the page's terminal shows, without trailing blanks.
+const pageScreen = (page) => page.evaluate(() => window.consolePage.screen());
+
+const state = (page) => page.evaluate(() => document.body.dataset.state);
+
+async function settle(page) {
+  await page.waitForFunction(() =>
+    ['waiting', 'pause', 'ended'].includes(document.body.dataset.state), {polling: 10});
+}
+
+// How the page says the run ended: a status number, or interrupted.
+async function ending(page) {
+  const text = await page.$eval('#status', (element) => element.textContent);
+  const number = /terminou com status (\d+)\./.exec(text);
+  if (number) {
+    return Number(number[1]);
+  }
+  return /foi interrompido/.test(text) ? interrupted : text;
+}
+
+let server;
+let address;
+let chromium;
+
+before(async () => {
+  ({server, address} = await serve(site));
+  chromium = await launch();
+});
+
+after(async () => {
+  await chromium.close();
+  server.close();
+});
+
+async function openPage(query) {
+  const page = await chromium.browser.newPage();
+  await page.setViewport({width: 1280, height: 720});
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(address + query);
+  return {page, errors};
+}
+
+// Runs one case on the page and on a terminal, and compares them.
+async function compare(run, screenshot) {
+  const reference = runOnTerminal(path.join(native, run.program), run.steps, size);
+  const {page, errors} = await openPage('?program=' + run.program);
+  try {
+    await settle(page);
+    const running = [];
+    for (const step of run.steps) {
+      await typeStep(page, step);
+      await settle(page);
+      running.push((await state(page)) !== 'ended');
+    }
+    const screen = await pageScreen(page);
+    const terminal = await reference;
+    assert.deepEqual(screen, await screenOf(terminal.output, size));
+    assert.deepEqual(running, terminal.running, 'still running after each step');
+    const expected = terminal.status >= 128 ? interrupted : terminal.status;
+    assert.equal(expected, run.status, 'the native program ends as the case says');
+    assert.equal(await ending(page), run.status);
+    if (run.steps.at(-1) === Z) {
+      assert.ok(!screen.join('\n').includes(Z), 'the key at the pause is not shown');
+    }
+    assert.deepEqual(errors, []);
+    if (screenshot) {
+      fs.mkdirSync(artifacts, {recursive: true});
+      await page.bringToFront(); // a page in the background is not drawn
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+      await page.screenshot({path: path.join(artifacts, screenshot)});
+    }
+  } finally {
+    await page.close();
+  }
+}
+
+describe('every program, typed as a person would', {concurrency: 6}, () => {
+  for (const run of programs) {
+    test(run.name, () => compare(run, run.program === 'interest' ? 'interest.png' : null));
+  }
+});
+
+describe('terminal behaviours', {concurrency: 6}, () => {
+  for (const run of behaviours) {
+    test(run.name, () => compare(run));
+  }
+});
+
+describe('the page', () => {
+  test('lists every program with its description', async () => {
+    const {page} = await openPage('');
+    const listed = await page.$$eval('#programs li', (items) => items.map((item) => item.textContent));
+    const expected = fs.readFileSync(path.join(root, 'programs.txt'), 'utf8').split('\n')
+      .filter((line) => /^[a-z]/.test(line))
+      .map((line) => line.replace(/^(\S+)\s+\S+\s+/, '$1 '));
+    assert.equal(expected.length, 30);
+    assert.deepEqual(listed, expected);
+    await page.close();
+  });
+
+  test('a program is chosen and run again from the keyboard, each run afresh', async () => {
+    const {page} = await openPage('');
+    await page.waitForFunction(() => document.body.dataset.state === 'idle');
+    // Tab to the second program in the list, and open it with Enter.
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'echo-two');
+    await page.keyboard.press('Enter');
+    await settle(page);
+    assert.match(page.url(), /\?program=echo-two$/);
+    // Three answers: the third is left unread when the first run ends.
+    await typeStep(page, '1 2 99\r');
+    await settle(page);
+    await typeStep(page, Z);
+    await settle(page);
+    assert.equal(await ending(page), 0);
+    // The run-again button has the focus now; the new run must not see the 99.
+    await page.keyboard.press('Enter');
+    await settle(page);
+    assert.equal(await state(page), 'waiting');
+    const screen = await pageScreen(page);
+    assert.equal(screen.join('\n').trimEnd(), 'Digite um numero inteiro:');
+    await page.close();
+  });
+});
