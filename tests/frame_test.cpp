@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.hpp"
+#include "console/float_chars.hpp"
 #include "console/number.hpp"
 #include "console/platform.hpp"
 
@@ -295,7 +296,7 @@ TEST(ScanTest, DecimalsReadAsTheStandardLibraryReadsThem) {
         start = end + 1;
         double expected = 0;
         const char *first = number.data() + (number[0] == '-' ? 1 : 0);
-        std::from_chars(first, number.data() + number.size(), expected);
+        console::from_chars_double(first, number.data() + number.size(), expected);
         expected = number[0] == '-' ? -expected : expected;
         const auto scanned = console::scan_double(source.input);
         if (scanned.error != ScanError::none || scanned.value != expected ||
