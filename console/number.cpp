@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "console/float_chars.hpp"
@@ -161,28 +162,18 @@ template <class T> Scanned<T> failed(ScanError error) { return {T{}, error}; }
 
 namespace {
 
-// The value of a whole run: a sign or none, then decimal digits.
+// The value of a whole run.
 Scanned<std::int32_t> parse_integer(std::string_view run) {
-    const bool negative = run.front() == '-';
-    if (is_sign(static_cast<unsigned char>(run.front()))) {
-        run.remove_prefix(1);
-    }
-    // One past the largest magnitude stops the sum before it can overflow, however
-    // many leading zeros come first.
-    constexpr std::uint64_t beyond = std::uint64_t{1} << 31;
-    std::uint64_t magnitude = 0;
-    for (const char digit : run) {
-        magnitude = magnitude * 10 + static_cast<std::uint64_t>(digit - '0');
-        if (magnitude > beyond) {
-            return failed<std::int32_t>(ScanError::out_of_range);
-        }
-    }
-    if (magnitude == beyond && !negative) {
+    const std::string_view digits = unsigned_form(run);
+    std::int32_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error == std::errc::result_out_of_range) {
         return failed<std::int32_t>(ScanError::out_of_range);
     }
-    // Modular, so the smallest value comes out of its magnitude too.
-    const auto bits = static_cast<std::uint32_t>(negative ? 0 - magnitude : magnitude);
-    return {static_cast<std::int32_t>(bits)};
+    if (error != std::errc{} || end != digits.data() + digits.size()) {
+        return failed<std::int32_t>(ScanError::not_a_number);
+    }
+    return {value};
 }
 
 // Most numbers typed are short decimals. One of at most 15 digits and no exponent is
@@ -242,10 +233,41 @@ Scanned<double> parse_double(std::string_view run) {
     return {value};
 }
 
+// The usual answer, an Integer of at most ten digits with a byte after it in the bytes
+// read ahead, in one pass: its value and its length, or nothing for any other run.
+struct ShortInteger {
+    std::int32_t value;
+    std::size_t length;
+};
+std::optional<ShortInteger> short_integer(std::string_view buffered) {
+    const bool negative = buffered.front() == '-';
+    std::size_t at = is_sign(static_cast<unsigned char>(buffered.front())) ? 1 : 0;
+    const std::size_t first_digit = at;
+    std::uint64_t magnitude = 0;
+    for (; at < buffered.size() && at - first_digit < 10 &&
+           is_digit(static_cast<unsigned char>(buffered[at]));
+         ++at) {
+        magnitude = magnitude * 10 + static_cast<std::uint64_t>(buffered[at] - '0');
+    }
+    if (at == first_digit || at == buffered.size() ||
+        is_digit(static_cast<unsigned char>(buffered[at])) ||
+        magnitude > (negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1)) {
+        return std::nullopt;
+    }
+    const auto bits = static_cast<std::uint32_t>(negative ? 0 - magnitude : magnitude);
+    return ShortInteger{static_cast<std::int32_t>(bits), at};
+}
+
 template <class T>
 Scanned<T> scan(Input &input, bool floating, Scanned<T> (*parse)(std::string_view run)) {
     if (!skip_space(input)) {
         return failed<T>(ScanError::end_of_input);
+    }
+    if constexpr (std::is_same_v<T, std::int32_t>) {
+        if (const std::optional<ShortInteger> number = short_integer(input.buffered())) {
+            input.skip(number->length);
+            return {number->value};
+        }
     }
     // A whole run that ends inside the bytes read ahead is parsed where it lies, which
     // is most runs; any other is taken character by character.
