@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <type_traits>
 #include <utility>
 
 #include "console/float_chars.hpp"
@@ -176,44 +175,7 @@ Scanned<std::int32_t> parse_integer(std::string_view run) {
     return {value};
 }
 
-// Most numbers typed are short decimals. One of at most 15 digits and no exponent is
-// its digits, exact in a double, divided by a power of ten that a double holds exactly:
-// one correctly rounded division, so the very value from_chars gives. Empty otherwise.
-std::optional<double> short_decimal(std::string_view run) {
-#if FLT_EVAL_METHOD == 0                    // a division rounded once, straight to a double
-    constexpr std::size_t most_digits = 15; // below 2^53
-    static constexpr double powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const bool negative = run.front() == '-';
-    if (is_sign(static_cast<unsigned char>(run.front()))) {
-        run.remove_prefix(1);
-    }
-    std::uint64_t digits = 0;
-    std::size_t count = 0, after_point = 0;
-    bool point = false;
-    for (const char c : run) {
-        if (c == '.') {
-            point = true;
-        } else if (is_digit(static_cast<unsigned char>(c)) && count < most_digits) {
-            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-            ++count;
-            after_point += point ? 1 : 0;
-        } else {
-            return std::nullopt; // an exponent, or too many digits
-        }
-    }
-    const double value = static_cast<double>(digits) / powers_of_ten[after_point];
-    return negative ? -value : value;
-#else
-    (void)run;
-    return std::nullopt;
-#endif
-}
-
 Scanned<double> parse_double(std::string_view run) {
-    if (const std::optional<double> value = short_decimal(run)) {
-        return {*value};
-    }
     const std::string_view number = unsigned_form(run);
     double value = 0;
     const auto [end, error] =
@@ -233,13 +195,15 @@ Scanned<double> parse_double(std::string_view run) {
     return {value};
 }
 
-// The usual answer, an Integer of at most ten digits with a byte after it in the bytes
-// read ahead, in one pass: its value and its length, or nothing for any other run.
-struct ShortInteger {
-    std::int32_t value;
+// The usual answers, short numbers with a byte after them in the bytes read ahead, are
+// read in one pass: the value and the run's length, or nothing for any other run.
+template <class T> struct Short {
+    T value;
     std::size_t length;
 };
-std::optional<ShortInteger> short_integer(std::string_view buffered) {
+
+// An Integer of at most ten digits.
+std::optional<Short<std::int32_t>> short_integer(std::string_view buffered) {
     const bool negative = buffered.front() == '-';
     std::size_t at = is_sign(static_cast<unsigned char>(buffered.front())) ? 1 : 0;
     const std::size_t first_digit = at;
@@ -255,22 +219,60 @@ std::optional<ShortInteger> short_integer(std::string_view buffered) {
         return std::nullopt;
     }
     const auto bits = static_cast<std::uint32_t>(negative ? 0 - magnitude : magnitude);
-    return ShortInteger{static_cast<std::int32_t>(bits), at};
+    return Short<std::int32_t>{static_cast<std::int32_t>(bits), at};
+}
+
+// A decimal of at most 15 digits and no exponent: its digits, exact in a double, divided
+// by a power of ten that a double holds exactly. That one correctly rounded division
+// gives the very value of from_chars.
+std::optional<Short<double>> short_decimal(std::string_view buffered) {
+#if FLT_EVAL_METHOD == 0                    // a division rounded once, straight to a double
+    constexpr std::size_t most_digits = 15; // below 2^53
+    static constexpr double powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = buffered.front() == '-';
+    std::size_t at = is_sign(static_cast<unsigned char>(buffered.front())) ? 1 : 0;
+    std::uint64_t digits = 0;
+    std::size_t count = 0, after_point = 0;
+    bool point = false;
+    for (; at < buffered.size(); ++at) {
+        const auto c = static_cast<unsigned char>(buffered[at]);
+        if (c == '.' && !point) {
+            point = true;
+        } else if (is_digit(c) && count < most_digits) {
+            digits = digits * 10 + (c - '0');
+            ++count;
+            after_point += point ? 1 : 0;
+        } else {
+            break;
+        }
+    }
+    // Nothing after the run to show its end, no digit, too many, or an exponent next.
+    if (at == buffered.size() || count == 0 || is_digit(static_cast<unsigned char>(buffered[at])) ||
+        buffered[at] == 'e' || buffered[at] == 'E') {
+        return std::nullopt;
+    }
+    const double value = static_cast<double>(digits) / powers_of_ten[after_point];
+    return Short<double>{negative ? -value : value, at};
+#else
+    (void)buffered;
+    return std::nullopt;
+#endif
 }
 
 template <class T>
-Scanned<T> scan(Input &input, bool floating, Scanned<T> (*parse)(std::string_view run)) {
+Scanned<T> scan(Input &input, bool floating,
+                std::optional<Short<T>> (*read_short)(std::string_view buffered),
+                Scanned<T> (*parse)(std::string_view run)) {
     if (!skip_space(input)) {
         return failed<T>(ScanError::end_of_input);
     }
-    if constexpr (std::is_same_v<T, std::int32_t>) {
-        if (const std::optional<ShortInteger> number = short_integer(input.buffered())) {
-            input.skip(number->length);
-            return {number->value};
-        }
+    if (const std::optional<Short<T>> number = read_short(input.buffered())) {
+        input.skip(number->length);
+        return {number->value};
     }
-    // A whole run that ends inside the bytes read ahead is parsed where it lies, which
-    // is most runs; any other is taken character by character.
+    // Any other whole run that ends inside the bytes read ahead is parsed where it lies;
+    // the rest are taken character by character.
     BufferedRunReader in_place(input.buffered());
     if (take_run(in_place, floating) && !in_place.reached_end() &&
         in_place.text().size() <= longest_number) {
@@ -292,9 +294,11 @@ Scanned<T> scan(Input &input, bool floating, Scanned<T> (*parse)(std::string_vie
 
 } // namespace
 
-Scanned<std::int32_t> scan_integer(Input &input) { return scan(input, false, parse_integer); }
+Scanned<std::int32_t> scan_integer(Input &input) {
+    return scan(input, false, short_integer, parse_integer);
+}
 
-Scanned<double> scan_double(Input &input) { return scan(input, true, parse_double); }
+Scanned<double> scan_double(Input &input) { return scan(input, true, short_decimal, parse_double); }
 
 std::string_view format_double(double value, std::span<char, longest_formatted> buffer) {
     if (std::isnan(value)) {
