@@ -69,6 +69,8 @@ const Dialogue average_four[] = {
     {"SumBeyondDoubleRange", "average-four", "1e308\n1e308\n1e308\n1e308\n", mean_of("1e+308")},
     {"NegativeSumBeyondDoubleRange", "average-four", "-1e308 -1e308 -1e308 -1e308",
      mean_of("-1e+308")},
+    // The 64-bit significand's own rounding: a 53-bit or a 113-bit one gives 4627.72.
+    {"SixtyFourBitSignificand", "average-four", "4.8\n10047.9\n8437\n21.2\n", mean_of("4627.73")},
 };
 INSTANTIATE_DIALOGUES(AverageFour, average_four);
 
@@ -83,6 +85,12 @@ const Dialogue rectangle[] = {
     {"NegativeSide", "rectangle", "-1\n3\n", rectangle_of("4", "-3")},
     {"ZeroAreaOfNegativeSide", "rectangle", "0\n-3\n", rectangle_of("-6", "-0")},
     {"AreaBeyondDoubleRange", "rectangle", "1e200\n1e200\n", rectangle_of("4e+200", "inf")},
+    // The 64-bit significand's own rounding: a 53-bit or a 113-bit one gives the area
+    // 53979.3, and 892339.
+    {"AreaOfSixtyFourBitSignificand", "rectangle", "24.62\n2192.5\n",
+     rectangle_of("4434.24", "53979.4")},
+    {"LargeAreaOfSixtyFourBitSignificand", "rectangle", "87.1\n10245\n",
+     rectangle_of("20664.2", "892340")},
 };
 INSTANTIATE_DIALOGUES(Rectangle, rectangle);
 
@@ -119,6 +127,10 @@ const Dialogue net_pay[] = {
     // taken as the extended value nearest 0.92 instead of the Double nearest it.
     {"RoundedOnce", "net-pay", "25\n435.05\n", net_amount("10006.2")},
     {"GrossBeyondDoubleRange", "net-pay", "1.1\n1.7e308\n", net_amount("1.7204e+308")},
+    // The 64-bit significand's own rounding: a 53-bit or a 113-bit one gives 9202.18, and
+    // 1962.94.
+    {"SixtyFourBitSignificand", "net-pay", "25.5\n392.25\n", net_amount("9202.19")},
+    {"SixtyFourBitSignificandRoundingDown", "net-pay", "12.5\n170.69\n", net_amount("1962.93")},
 };
 INSTANTIATE_DIALOGUES(NetPay, net_pay);
 
