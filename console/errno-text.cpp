@@ -12,8 +12,10 @@ std::string error_text(int error) {
     switch (error) {
     case ENOSPC:
         return "disco cheio";
+#ifdef EDQUOT // not in every C library
     case EDQUOT:
         return "cota de disco esgotada";
+#endif
     case EFBIG:
         return "arquivo grande demais";
     case EISDIR:

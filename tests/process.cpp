@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,6 +83,9 @@ Outcome run_once(const Launch &launch) {
         dup2(launch.output_fd >= 0 ? launch.output_fd : out[1], STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
         execvp(arguments[0], arguments.data());
+        const std::string failure =
+            "cannot start " + command[0] + ": " + std::strerror(errno) + "\n";
+        [[maybe_unused]] const ssize_t said = write(STDERR_FILENO, failure.data(), failure.size());
         _exit(127);
     }
     setpgid(pid, pid); // as the child does, so the group exists whichever runs first
@@ -101,9 +105,36 @@ Outcome run_once(const Launch &launch) {
         fcntl(to_child, F_SETFL, O_NONBLOCK);
     }
     int from_out = out[0], from_err = err[0];
+    for (int fd : {from_out, from_err}) {
+        if (fd >= 0) {
+            fcntl(fd, F_SETFL, O_NONBLOCK);
+        }
+    }
+    // The end of the program, not of its pipes, ends the run: a process it started
+    // (an emulator's server) may hold them open for seconds after it.
+    const int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    check(ended >= 0, "pidfd_open");
+    // Reads what the pipe holds; false when nothing more is there for now.
+    auto drain = [](int &fd, std::string &into) {
+        if (fd < 0) {
+            return false;
+        }
+        char buffer[65536];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            into.append(buffer, static_cast<std::size_t>(n));
+            return true;
+        }
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+            return errno == EINTR;
+        }
+        close(fd);
+        fd = -1;
+        return false;
+    };
     const auto deadline = std::chrono::steady_clock::now() + launch.limit;
 
-    while (to_child >= 0 || from_out >= 0 || from_err >= 0) {
+    for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
@@ -111,8 +142,11 @@ Outcome run_once(const Launch &launch) {
             kill(-pid, SIGKILL);
             break;
         }
-        pollfd fds[3] = {{to_child, POLLOUT, 0}, {from_out, POLLIN, 0}, {from_err, POLLIN, 0}};
-        const int ready = poll(fds, 3, static_cast<int>(left.count()));
+        pollfd fds[4] = {{to_child, POLLOUT, 0},
+                         {from_out, POLLIN, 0},
+                         {from_err, POLLIN, 0},
+                         {ended, POLLIN, 0}};
+        const int ready = poll(fds, 4, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR) {
             continue;
         }
@@ -127,22 +161,22 @@ Outcome run_once(const Launch &launch) {
                 to_child = -1;
             }
         }
-        auto drain = [](int &fd, short events, std::string &into) {
-            if (fd < 0 || events == 0) {
-                return;
+        if (fds[1].revents != 0) {
+            drain(from_out, outcome.output);
+        }
+        if (fds[2].revents != 0) {
+            drain(from_err, outcome.error);
+        }
+        if (fds[3].revents != 0) {
+            // Everything it wrote is in the pipes by now.
+            while (drain(from_out, outcome.output)) {
             }
-            char buffer[65536];
-            const ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n > 0) {
-                into.append(buffer, static_cast<std::size_t>(n));
-            } else if (n == 0 || errno != EINTR) {
-                close(fd);
-                fd = -1;
+            while (drain(from_err, outcome.error)) {
             }
-        };
-        drain(from_out, fds[1].revents, outcome.output);
-        drain(from_err, fds[2].revents, outcome.error);
+            break;
+        }
     }
+    close(ended);
     for (int fd : {to_child, from_out, from_err}) {
         if (fd >= 0) {
             close(fd);

@@ -50,7 +50,10 @@ TEST(StreamTest, AReaderThatGoesAwayEndsTheProgramQuietly) {
     close(fds[0]);
     const Outcome outcome = run(Launch{"up-and-down", "", fds[1]});
     close(fds[1]);
-    EXPECT_EQ(outcome.signal, SIGPIPE);
+    // As any tool ends: by the broken pipe's signal, or with status 1 on a system
+    // without that signal.
+    EXPECT_TRUE(outcome.signal == SIGPIPE || (outcome.signal == 0 && outcome.status == 1))
+        << "signal " << outcome.signal << ", status " << outcome.status;
     EXPECT_EQ(outcome.error, "");
 }
 

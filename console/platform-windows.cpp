@@ -1,0 +1,166 @@
+#include "console/platform.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <conio.h>
+#include <cstring>
+#include <string>
+
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace console::platform {
+
+namespace {
+
+HANDLE input_handle() { return GetStdHandle(STD_INPUT_HANDLE); }
+HANDLE output_handle() { return GetStdHandle(STD_OUTPUT_HANDLE); }
+
+// A console, not a file, pipe or device: the NUL device passes for a terminal with
+// _isatty, but has no console mode.
+bool is_console(HANDLE handle) {
+    DWORD mode = 0;
+    return GetConsoleMode(handle, &mode) != 0;
+}
+
+// Ctrl-Z is how a person at a console ends the input (then Enter).
+constexpr char end_of_input_key = 0x1a;
+bool input_ended = false;
+
+// The frame's error numbers are the C library's (errno), as on other systems, so they
+// read alike; a system error without a counterpart is an input and output error.
+int error_number(DWORD code, HANDLE handle) {
+    switch (code) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_FILE_TOO_LARGE:
+        return EFBIG;
+    case ERROR_ACCESS_DENIED:
+        return EACCES;
+    case ERROR_WRITE_PROTECT:
+        return EROFS;
+    case ERROR_INVALID_HANDLE:
+        return EBADF;
+    case ERROR_IO_DEVICE:
+    case ERROR_CRC:
+        return EIO;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        return ENOMEM;
+    case ERROR_INVALID_PARAMETER:
+        return EINVAL;
+    // A pipe's reader has gone: broken, being closed, or no longer connected.
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED:
+        return EPIPE;
+    case ERROR_INVALID_FUNCTION: {
+        // What a directory answers to a read.
+        FILE_BASIC_INFO information;
+        if (GetFileInformationByHandleEx(handle, FileBasicInfo, &information, sizeof information) &&
+            (information.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            return EISDIR;
+        }
+        return EINVAL;
+    }
+    default:
+        return EIO;
+    }
+}
+
+} // namespace
+
+// The bytes go through the system's handles, past the C runtime and its text mode, so
+// a line feed goes out as it is.
+void prepare_streams() {}
+
+bool input_is_terminal() {
+    static const bool terminal = is_console(input_handle());
+    return terminal;
+}
+
+bool output_is_terminal() {
+    static const bool terminal = is_console(output_handle());
+    return terminal;
+}
+
+Transfer read_input(std::span<char> buffer) {
+    if (input_ended) {
+        return {};
+    }
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1 << 20));
+    DWORD count = 0;
+    if (!ReadFile(input_handle(), buffer.data(), wanted, &count, nullptr)) {
+        const DWORD error = GetLastError();
+        // A pipe whose writer has closed it reads as an error on Windows: it is the end.
+        if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) {
+            return {};
+        }
+        return {0, error_number(error, input_handle())};
+    }
+    if (input_is_terminal()) {
+        const char *end =
+            static_cast<const char *>(std::memchr(buffer.data(), end_of_input_key, count));
+        if (end != nullptr) {
+            input_ended = true;
+            count = static_cast<DWORD>(end - buffer.data());
+        }
+    }
+    return {count, 0};
+}
+
+namespace {
+
+int write_all(HANDLE handle, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 20));
+        DWORD count = 0;
+        if (!WriteFile(handle, bytes.data(), wanted, &count, nullptr)) {
+            return error_number(GetLastError(), handle);
+        }
+        bytes.remove_prefix(count);
+    }
+    return 0;
+}
+
+} // namespace
+
+int write_output(std::string_view bytes) { return write_all(output_handle(), bytes); }
+
+void write_error(std::string_view bytes) { write_all(GetStdHandle(STD_ERROR_HANDLE), bytes); }
+
+bool is_closed_reader(int error) { return error == EPIPE; }
+
+std::string_view program_name() {
+    static const std::string name = [] {
+        char path[MAX_PATH];
+        const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+        std::string file(path, length);
+        file.erase(0, file.find_last_of("\\/") + 1);
+        const std::size_t suffix = file.size() >= 4 ? file.size() - 4 : file.size();
+        if (_stricmp(file.c_str() + suffix, ".exe") == 0) {
+            file.erase(suffix);
+        }
+        return file.empty() ? std::string("programa") : file;
+    }();
+    return name;
+}
+
+// _getch reads from the console itself with its own raw mode, which it sets and restores
+// around the read; Ctrl-C reaches it as a key.
+void wait_for_key() {
+    // Keys typed ahead do not count: only a new key press ends the pause.
+    FlushConsoleInputBuffer(input_handle());
+    const int key = _getch();
+    // An arrow or a function key sends two codes, the first 0 or 0xE0; the second is
+    // read too, so nothing is left for whatever reads the console next.
+    if (key == 0 || key == 0xe0) {
+        _getch();
+    }
+}
+
+} // namespace console::platform
