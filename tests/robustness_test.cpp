@@ -215,7 +215,15 @@ TEST_P(RandomDialogueTest, EndsCleanlyWhateverIsTyped) {
         const std::string input = answers.dialogue();
         SCOPED_TRACE("dialogue " + std::to_string(i) + ", input " +
                      testing::PrintToString(input.substr(0, 300)));
-        expect_clean_end(program.name, run_bounded(program.name, input));
+        const Outcome outcome = run_bounded(program.name, input);
+        expect_clean_end(program.name, outcome);
+        if (outcome.status == 1) {
+            // Junk after the end changes nothing before it: the program fails at the
+            // same question, having written the same.
+            const Outcome junk_after = run_bounded(program.name, input + "\nx");
+            EXPECT_EQ(junk_after.status, 1);
+            EXPECT_EQ(junk_after.output, outcome.output) << "with junk after the end";
+        }
         if (HasFailure()) {
             return; // the first failing input says it all
         }
