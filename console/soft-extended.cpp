@@ -99,9 +99,9 @@ std::uint64_t encode(const Format &format, const Value &value) {
     case Kind::finite:
         break;
     }
-    const std::uint64_t biased =
+    const std::int32_t biased =
         (value.significand & integer_bit) != 0 ? value.exponent + format.max_exponent : 0;
-    return sign | biased << fraction_bits | fraction;
+    return sign | static_cast<std::uint64_t>(biased) << fraction_bits | fraction;
 }
 
 constexpr Value zero(bool sign) { return {Kind::zero, sign, 0, 0}; }
