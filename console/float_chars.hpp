@@ -9,6 +9,7 @@
 
 #if !defined(__cpp_lib_to_chars)
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -47,7 +48,9 @@ inline std::from_chars_result from_chars_double(const char *first, const char *l
     if (stop == first) {
         return {first, std::errc::invalid_argument};
     }
-    if (errno == ERANGE) {
+    // strtod also says ERANGE for a subnormal result, which from_chars gives as a value:
+    // out of range is only what became zero or an infinity.
+    if (errno == ERANGE && (parsed == 0 || std::isinf(parsed))) {
         return {stop, std::errc::result_out_of_range};
     }
     value = parsed;

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.hpp"
+#include "console/float_chars.hpp"
 #include "console/soft-extended.hpp"
 
 namespace {
@@ -27,7 +28,8 @@ constexpr bool hardware_available = std::numeric_limits<long double>::digits == 
 static_assert(sizeof(long double) <= 16);
 
 // The hardware's value with the bits of a software one, and back (the first ten bytes).
-long double to_hardware(SoftExtended value) {
+// Unused where the hardware lacks the format (WebAssembly): the tests that need it skip.
+[[maybe_unused]] long double to_hardware(SoftExtended value) {
     std::array<unsigned char, 16> bytes{};
     const std::uint64_t significand = value.significand();
     const std::uint16_t sign_exponent = value.sign_exponent();
@@ -414,7 +416,7 @@ double typed_number(Random &random) {
         text += mark + std::to_string(random.below(309));
     }
     double value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
+    console::from_chars_double(text.data(), text.data() + text.size(), value);
     return value;
 }
 
