@@ -44,6 +44,22 @@ TEST(StreamTest, AStreamErrorIsSaidOnceAndFails) {
     }
 }
 
+// A device is no terminal for being a device (Windows' own check says so of any
+// character device): its endless zero bytes are a failed read, said once, not a
+// question asked again without end.
+TEST(StreamTest, ADeviceThatIsNoTerminalIsReadAsAScriptsInput) {
+    const int zeros = open("/dev/zero", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(zeros, 0);
+    Launch launch{"sum-two", ""};
+    launch.input_fd = zeros;
+    const Outcome outcome = run(launch);
+    close(zeros);
+    EXPECT_FALSE(outcome.timed_out);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.output, "Digite um numero: ");
+    EXPECT_EQ(outcome.error, "sum-two: entrada invalida: digite um numero inteiro\n");
+}
+
 TEST(StreamTest, AReaderThatGoesAwayEndsTheProgramQuietly) {
     int fds[2];
     ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
