@@ -355,6 +355,25 @@ TEST(RoundingTest, DoubleBeyondItsRangeIsInfinite) {
     EXPECT_EQ(console::to_double(four_e308 / 4), 1e308);
 }
 
+// Rounding an extended value to a Double first and then to a Single rounds twice.
+TEST(RoundingTest, SingleRoundedOnceFromExtended) {
+    using console::Extended;
+    EXPECT_EQ(console::to_single(Extended{1.0} + 0x1p-24 + 0x1p-60), 1 + 0x1p-23f);
+    EXPECT_EQ(console::to_single(Extended{1e308} * 10), std::numeric_limits<float>::infinity());
+}
+
+TEST(ExtendedTest, ComparesTheUnroundedValues) {
+    using console::Extended;
+    const Extended just_above_one = Extended{1.0} + 0x1p-60; // as a Double, 1
+    EXPECT_GT(just_above_one, Extended{1.0});
+    EXPECT_NE(just_above_one, Extended{1.0});
+    EXPECT_LT(Extended{1e308} * 10, Extended{1e308} * 100);
+    EXPECT_EQ(Extended{-0.0}, Extended{0});
+    const Extended nan = Extended{0.0} / 0;
+    EXPECT_FALSE(nan == nan);
+    EXPECT_EQ(nan <=> Extended{1}, std::partial_ordering::unordered);
+}
+
 TEST(IntegerTest, WrapsLikeA32BitRegister) {
     using console::Integer;
     const Integer largest = 2147483647, smallest = -2147483647 - 1;
