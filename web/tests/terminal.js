@@ -21,10 +21,13 @@ function state(pid) {
   }
 }
 
-function programOf(scriptPid) {
+// The program under script(1), once the shell there has become it (exec).
+function programOf(scriptPid, path) {
   try {
     const children = fs.readFileSync(`/proc/${scriptPid}/task/${scriptPid}/children`, 'utf8');
-    return Number(children.trim().split(/\s+/)[0]) || null;
+    const pid = Number(children.trim().split(/\s+/)[0]);
+    const command = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[0];
+    return command === path ? pid : null;
   } catch {
     return null;
   }
@@ -52,7 +55,7 @@ async function runOnTerminal(path, steps, {columns, rows}) {
     const deadline = Date.now() + 10000;
     let program = null;
     while (status === null && Date.now() < deadline) {
-      program = program || programOf(child.pid);
+      program = program || programOf(child.pid, path);
       if (program && state(program) === 'S' && Date.now() - lastOutput >= quiet) {
         return;
       }
