@@ -106,7 +106,7 @@ class Output {
     }
 
     const bool terminal_;
-    std::array<char, 1 << 16> buffer_{};
+    std::array<char, 1 << 18> buffer_{}; // a quarter of the widened pipe: few system calls
     std::size_t size_ = 0;
 };
 
