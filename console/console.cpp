@@ -106,7 +106,9 @@ class Output {
     }
 
     const bool terminal_;
-    std::array<char, 1 << 18> buffer_{}; // a quarter of the widened pipe: few system calls
+    // A quarter of the widened pipe: few system calls. Left uninitialised, so that only
+    // the pages written to are ever touched.
+    std::array<char, 1 << 18> buffer_;
     std::size_t size_ = 0;
 };
 

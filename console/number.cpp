@@ -12,12 +12,13 @@
 
 namespace console {
 
-Input::Input(Fill fill, std::size_t capacity) : fill_(std::move(fill)), buffer_(capacity) {}
+Input::Input(Fill fill, std::size_t capacity)
+    : fill_(std::move(fill)), buffer_(new char[capacity]), capacity_(capacity) {}
 
 int Input::peek() {
     if (position_ == size_ && !ended_) {
         position_ = 0;
-        size_ = fill_(buffer_);
+        size_ = fill_({buffer_.get(), capacity_});
         ended_ = size_ == 0;
     }
     if (position_ == size_) {
@@ -34,7 +35,7 @@ void Input::advance() {
 
 std::string_view Input::buffered() {
     peek();
-    return {buffer_.data() + position_, size_ - position_};
+    return {buffer_.get() + position_, size_ - position_};
 }
 
 void Input::skip(std::size_t count) { position_ += count; }

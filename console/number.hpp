@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace console {
 
@@ -35,7 +35,9 @@ class Input {
 
   private:
     Fill fill_;
-    std::vector<char> buffer_;
+    // Left uninitialised, so that only the pages read into are ever touched.
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_;
     std::size_t position_ = 0;
     std::size_t size_ = 0;
     bool ended_ = false;
