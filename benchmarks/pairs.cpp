@@ -357,14 +357,19 @@ int main(int argc, char **argv) {
         answers.insert(answers.end(), {"0", "-999", "5"});
         const std::string input = inputs.make("answers", answers);
         const std::string peak_file = inputs.make("peak", std::vector<std::string>{});
+        // The figure moves by a few pages from one run to the next: the median of five.
         const auto peak_kib = [&](const std::string &path) {
-            run({{"/usr/bin/time", "-f", "%M", "-o", peak_file, path}, input});
-            std::ifstream file(peak_file);
-            long kib = 0;
-            if (!(file >> kib)) {
-                fail("no peak memory for " + path);
+            std::vector<double> peaks;
+            for (int i = 0; i < 5; ++i) {
+                run({{"/usr/bin/time", "-f", "%M", "-o", peak_file, path}, input});
+                std::ifstream file(peak_file);
+                long kib = 0;
+                if (!(file >> kib)) {
+                    fail("no peak memory for " + path);
+                }
+                peaks.push_back(static_cast<double>(kib));
             }
-            return kib;
+            return static_cast<long>(median(peaks));
         };
         std::ifstream list(std::string(PROGRAM_LIST));
         long ours_kib = 0;
