@@ -197,7 +197,7 @@ Row compare(const std::string &pair, const std::string &ours_text, const Command
     return {pair,
             ours_text,
             theirs_text,
-            fixed(ratio, 2),
+            fixed(ratio, 3),
             fixed(median(ours_seconds), 3) + " s",
             fixed(median(theirs_seconds), 3) + " s",
             "<= " + fixed(goal, 2),
@@ -254,6 +254,18 @@ int main(int argc, char **argv) {
 
     Inputs inputs;
     const std::string nothing = inputs.make("nothing", std::vector<std::string>{});
+    // `count` lines made by `next`, then the stop value.
+    const auto ended_list = [&inputs](const std::string &name, int count, const std::string &stop,
+                                      const std::function<std::string()> &next) {
+        int made = 0;
+        return inputs.make(name, [&](std::string &line) {
+            if (made > count) {
+                return false;
+            }
+            line = made++ < count ? next() : stop;
+            return true;
+        });
+    };
     std::vector<Row> rows;
 
     if (wanted("consecutive integers")) {
@@ -289,19 +301,13 @@ int main(int argc, char **argv) {
     if (wanted("counting a range")) {
         const int count = 10'000'000 / scale;
         Random random;
-        int made = 0;
-        const std::string input = inputs.make("doubles", [&](std::string &line) {
-            if (made > count) {
-                return false;
-            }
+        const std::string input = ended_list("doubles", count, "0", [&random] {
             // Thousandths from -1000 to 1000, never 0 before the end.
             std::int64_t thousandths = 0;
-            while (made < count && thousandths == 0) {
+            while (thousandths == 0) {
                 thousandths = std::int64_t{random.next() % 2'000'001} - 1'000'000;
             }
-            ++made;
-            line = fixed(static_cast<double>(thousandths) / 1000, 3);
-            return true;
+            return fixed(static_cast<double>(thousandths) / 1000, 3);
         });
         rows.push_back(compare(
             "counting a range", "`count-in-range` over " + decimal(count) + " Doubles, then 0",
@@ -311,18 +317,12 @@ int main(int argc, char **argv) {
     if (wanted("largest value")) {
         const int count = 10'000'000 / scale;
         Random random;
-        int made = 0;
-        const std::string input = inputs.make("integers", [&](std::string &line) {
-            if (made > count) {
-                return false;
-            }
+        const std::string input = ended_list("integers", count, "-999", [&random] {
             std::int64_t number = -999;
-            while (made < count && number == -999) {
+            while (number == -999) {
                 number = std::int64_t{random.next()} - 1'073'741'824;
             }
-            ++made;
-            line = decimal(number);
-            return true;
+            return decimal(number);
         });
         rows.push_back(compare(
             "largest value",
@@ -388,7 +388,7 @@ int main(int argc, char **argv) {
         const long theirs_kib = peak_kib("cat");
         const double ratio = static_cast<double>(ours_kib) / static_cast<double>(theirs_kib);
         rows.push_back({"peak memory", "the largest of every program's (`" + largest + "`)",
-                        "`cat`", fixed(ratio, 2), fixed(ours_kib / 1024.0, 2) + " MiB",
+                        "`cat`", fixed(ratio, 3), fixed(ours_kib / 1024.0, 2) + " MiB",
                         fixed(theirs_kib / 1024.0, 2) + " MiB", "<= 0.80", ratio <= 0.8});
     }
     if (wanted("worst-case compute")) {
