@@ -26,6 +26,10 @@ bool is_console(HANDLE handle) {
     return GetConsoleMode(handle, &mode) != 0;
 }
 
+// Consoles of older systems refuse a transfer much beyond 64 KiB; pipes and files take
+// more at once.
+std::size_t most_at_once(bool console) { return console ? 1 << 15 : 1 << 20; }
+
 // Ctrl-Z is how a person at a console ends the input (then Enter).
 constexpr char end_of_input_key = 0x1a;
 bool input_ended = false;
@@ -92,7 +96,8 @@ Transfer read_input(std::span<char> buffer) {
     if (input_ended) {
         return {};
     }
-    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1 << 20));
+    const DWORD wanted =
+        static_cast<DWORD>(std::min(buffer.size(), most_at_once(input_is_terminal())));
     DWORD count = 0;
     if (!ReadFile(input_handle(), buffer.data(), wanted, &count, nullptr)) {
         const DWORD error = GetLastError();
@@ -115,9 +120,9 @@ Transfer read_input(std::span<char> buffer) {
 
 namespace {
 
-int write_all(HANDLE handle, std::string_view bytes) {
+int write_all(HANDLE handle, bool console, std::string_view bytes) {
     while (!bytes.empty()) {
-        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 20));
+        const DWORD wanted = static_cast<DWORD>(std::min(bytes.size(), most_at_once(console)));
         DWORD count = 0;
         if (!WriteFile(handle, bytes.data(), wanted, &count, nullptr)) {
             return error_number(GetLastError(), handle);
@@ -129,9 +134,14 @@ int write_all(HANDLE handle, std::string_view bytes) {
 
 } // namespace
 
-int write_output(std::string_view bytes) { return write_all(output_handle(), bytes); }
+int write_output(std::string_view bytes) {
+    return write_all(output_handle(), output_is_terminal(), bytes);
+}
 
-void write_error(std::string_view bytes) { write_all(GetStdHandle(STD_ERROR_HANDLE), bytes); }
+void write_error(std::string_view bytes) {
+    const HANDLE error_handle = GetStdHandle(STD_ERROR_HANDLE);
+    write_all(error_handle, is_console(error_handle), bytes);
+}
 
 bool is_closed_reader(int error) { return error == EPIPE; }
 
@@ -150,9 +160,26 @@ std::string_view program_name() {
     return name;
 }
 
-// _getch reads from the console itself with its own raw mode, which it sets and restores
-// around the read; Ctrl-C reaches it as a key.
+namespace {
+
+DWORD saved_mode = 0;
+
+// Ctrl-Break or a closed window during the pause: the console's modes are put back,
+// then the process ends as it would have.
+BOOL WINAPI leave_key_mode(DWORD) {
+    SetConsoleMode(input_handle(), saved_mode);
+    return FALSE; // on to the next handler, in the end the system's
+}
+
+} // namespace
+
+// _getch reads from the console itself in a raw mode, which it sets and restores around
+// the read; Ctrl-C reaches it as a key.
 void wait_for_key() {
+    const bool saved = GetConsoleMode(input_handle(), &saved_mode) != 0;
+    if (saved) {
+        SetConsoleCtrlHandler(leave_key_mode, TRUE);
+    }
     // Keys typed ahead do not count: only a new key press ends the pause.
     FlushConsoleInputBuffer(input_handle());
     const int key = _getch();
@@ -160,6 +187,9 @@ void wait_for_key() {
     // read too, so nothing is left for whatever reads the console next.
     if (key == 0 || key == 0xe0) {
         _getch();
+    }
+    if (saved) {
+        SetConsoleCtrlHandler(leave_key_mode, FALSE);
     }
 }
 
