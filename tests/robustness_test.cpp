@@ -66,7 +66,7 @@ void expect_clean_end(const std::string &program, const Outcome &outcome) {
     } else {
         EXPECT_EQ(outcome.error.rfind(program + ": ", 0), 0u) << outcome.error;
         EXPECT_EQ(std::count(outcome.error.begin(), outcome.error.end(), '\n'), 1) << outcome.error;
-        EXPECT_EQ(outcome.error.back(), '\n') << outcome.error;
+        EXPECT_TRUE(!outcome.error.empty() && outcome.error.back() == '\n') << outcome.error;
     }
     const auto stray = std::find_if(outcome.output.begin(), outcome.output.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
@@ -279,6 +279,7 @@ const FullDialogue full_dialogues[] = {
 };
 
 TEST(TruncationTest, EveryProgramHasAFullDialogue) {
+    ASSERT_FALSE(programs().empty()) << "no programs read from " << PROGRAMS_FILE;
     for (const Program &program : programs()) {
         EXPECT_TRUE(
             std::any_of(std::begin(full_dialogues), std::end(full_dialogues),
