@@ -12,12 +12,6 @@
 
 #include "console/soft-extended.hpp"
 
-// The programs' loops live in main, which GCC takes for code run once and compiles
-// without the cheap forms of division by constants unless it is marked hot.
-#if defined(__GNUC__)
-[[gnu::hot]] int main();
-#endif
-
 namespace console {
 
 // A 32-bit two's-complement integer whose arithmetic wraps like a 32-bit register,
