@@ -249,7 +249,7 @@ int main(int argc, char **argv) {
         return only.empty() || std::find(only.begin(), only.end(), pair) != only.end();
     };
     const int scale = quick ? 10 : 1;
-    const int repeats = quick ? 3 : 7;
+    const int repeats = quick ? 3 : 9;
     const auto program = [&](const std::string &name) { return programs + "/" + name; };
 
     Inputs inputs;
