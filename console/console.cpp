@@ -258,15 +258,22 @@ void line_break() { output.line_feed(); }
 
 // The reads run once per answer and are kept out of line: inlined into a program's main,
 // their failure paths would make the compiler lay out the loops after them as cold code.
-[[gnu::noinline]] Integer read_integer(std::string_view prompt) {
+#if defined(__GNUC__)
+#define CONSOLE_OUT_OF_LINE [[gnu::noinline]]
+#elif defined(_MSC_VER)
+#define CONSOLE_OUT_OF_LINE __declspec(noinline) // it warns of attributes it does not know
+#else
+#define CONSOLE_OUT_OF_LINE
+#endif
+CONSOLE_OUT_OF_LINE Integer read_integer(std::string_view prompt) {
     return read_number(prompt, scan_integer, Kind::integer);
 }
 
-[[gnu::noinline]] Single read_single(std::string_view prompt) {
+CONSOLE_OUT_OF_LINE Single read_single(std::string_view prompt) {
     return to_single(read_double(prompt));
 }
 
-[[gnu::noinline]] Double read_double(std::string_view prompt) {
+CONSOLE_OUT_OF_LINE Double read_double(std::string_view prompt) {
     return read_number(prompt, scan_double, Kind::floating);
 }
 
