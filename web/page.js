@@ -273,13 +273,13 @@ window.addEventListener('popstate', () => {
   }
 });
 
-// The programs and their descriptions, one line each: "name folder description".
+// The programs and their descriptions in Portuguese, one line each: "name description".
 const known = new Set();
-fetch('programs.txt')
+fetch('descriptions.txt')
   .then((response) => response.text())
   .then((text) => {
     for (const line of text.split('\n')) {
-      const match = /^([a-z0-9-]+)\s+\S+\s+(.+)$/.exec(line);
+      const match = /^([a-z0-9-]+)\s+(.+)$/.exec(line);
       if (!match) {
         continue;
       }

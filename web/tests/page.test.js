@@ -211,11 +211,13 @@ describe('the page', () => {
   test('lists every program with its description', async () => {
     const {page} = await openPage('');
     const listed = await page.$$eval('#programs li', (items) => items.map((item) => item.textContent));
-    const expected = fs.readFileSync(path.join(root, 'programs.txt'), 'utf8').split('\n')
-      .filter((line) => /^[a-z]/.test(line))
-      .map((line) => line.replace(/^(\S+)\s+\S+\s+/, '$1 '));
-    assert.equal(expected.length, 30);
-    assert.deepEqual(listed, expected);
+    const entries = (file) => fs.readFileSync(path.join(root, file), 'utf8').split('\n')
+      .filter((line) => /^[a-z]/.test(line));
+    const names = (lines) => lines.map((line) => line.split(/\s+/)[0]);
+    const described = entries('web/descriptions.txt');
+    // Every program, in the order of programs.txt, with its Portuguese description.
+    assert.deepEqual(names(described), names(entries('programs.txt')));
+    assert.deepEqual(listed, described.map((line) => line.replace(/^(\S+)\s+/, '$1 ')));
     await page.close();
   });
 
