@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <optional>
 #include <poll.h>
 #include <pty.h>
@@ -316,6 +317,28 @@ TEST(TerminalTest, CtrlSAndCtrlQAreKeysAtThePause) {
     }
 }
 
+// The state letter of a process as the kernel shows it: 'T' stopped, 'Z' ended and
+// not yet reaped; 0 once it is gone altogether.
+char process_state(pid_t process) {
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t name_end = line.rfind(')'); // the name may hold blanks and parentheses
+    return name_end == std::string::npos || name_end + 2 >= line.size() ? 0 : line[name_end + 2];
+}
+
+// Waits until the process shows the state, or is gone when the state is 0.
+bool reaches_state(pid_t process, char state, std::chrono::milliseconds limit = 5s) {
+    const auto deadline = Clock::now() + limit;
+    while (process_state(process) != state) {
+        if (Clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
 TEST(TerminalTest, AStopDuringThePauseRestoresTheTerminalUntilContinued) {
     Terminal terminal("sum-two", true);
     terminal.type("1\r2\r");
@@ -326,6 +349,8 @@ TEST(TerminalTest, AStopDuringThePauseRestoresTheTerminalUntilContinued) {
         std::this_thread::sleep_for(10ms);
     }
     EXPECT_TRUE(terminal.line_mode()) << "stopped with the terminal in key mode";
+    // A continue sent before the stop has taken effect would be discarded by it.
+    ASSERT_TRUE(reaches_state(terminal.program(), 'T')) << "the program did not stop";
     kill(terminal.program(), SIGCONT);
     ASSERT_TRUE(terminal.enters_key_mode()) << "continued without the key mode";
     terminal.type("x");
@@ -362,10 +387,12 @@ class ShellTerminal {
     Terminal terminal;
 };
 
-// Whether the process is gone within the limit (reaped by its shell).
+// Whether the process has ended within the limit: gone, or ended and waiting for its
+// shell, which reaps it when it gets round to it.
 bool gone(pid_t process, std::chrono::milliseconds limit = 5s) {
     const auto deadline = Clock::now() + limit;
-    while (kill(process, 0) == 0 || errno != ESRCH) {
+    for (char state = process_state(process); state != 0 && state != 'Z';
+         state = process_state(process)) {
         if (Clock::now() >= deadline) {
             return false;
         }
