@@ -1,0 +1,223 @@
+#!/usr/bin/env bash
+# The release as a teacher gets it: each archive unpacked into an empty folder and a
+# dialogue run from there (the Windows one under wine), the .deb checked by lintian and
+# installed into a throw-away root, the page's zip served by a plain static web host
+# under a folder of its own and opened in headless Chromium; and each archive holds
+# what docs/packages.md lists, nothing more.
+# Usage: packaging/release-test.sh [BUILD_DIR]   (after cmake --workflow --preset release
+# and npm ci --prefix web; BUILD_DIR is build-release/ by default)
+set -uo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${1:-$root/build-release}
+packages=$build/packages
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+mapfile -t names < <(awk '/^[a-z]/ {print $1}' "$root/programs.txt")
+work=$(mktemp -d)
+server=""
+cleanup() {
+    [[ -z $server ]] || kill "$server" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+passed=0
+failed=0
+
+# check TITLE COMMAND...: runs one check, its output shown only when it fails.
+check() {
+    local title=$1 log=$work/check.log
+    shift
+    if "$@" >"$log" 2>&1; then
+        echo "ok      $title"
+        passed=$((passed + 1))
+    else
+        echo "FAILED  $title"
+        sed 's/^/        /' "$log"
+        failed=$((failed + 1))
+    fi
+}
+
+# same_lines EXPECTED_FILE ACTUAL_FILE: both sorted, the difference shown.
+same_lines() { diff -u <(sort "$1") <(sort "$2"); }
+
+# What sum-two writes for 7 and 5 when its input is not a terminal.
+printf 'Digite um numero: \nDigite outro numero: \n \n \n 7+5=12' >"$work/sum-two.expected"
+
+# dialogue COMMAND...: sum-two's dialogue through COMMAND, compared byte for byte.
+dialogue() {
+    printf '7\n5\n' | "$@" >"$work/sum-two.out" || return 1
+    cmp "$work/sum-two.expected" "$work/sum-two.out" || {
+        od -c "$work/sum-two.out" | head -8
+        return 1
+    }
+}
+
+# The files of a Linux tree as installed: PREFIX is what each line starts with.
+linux_files() {
+    local name
+    echo "$1bin/console-programs"
+    for name in "${names[@]}"; do echo "$1lib/console-programs/$name"; done
+    echo "$1share/doc/console-programs/LEIA-ME.txt"
+    echo "$1share/doc/console-programs/LICENSE"
+    echo "$1share/man/man1/console-programs.1.gz"
+}
+
+# The launcher's listing is ./run's, program for program (the marks of what is built
+# aside), and it refuses as ./run does.
+launcher_behaves() {
+    local launcher=$1 status
+    diff -u <("$root/run" --help | sed -n '/^Programs/,$p' | tail -n +2 | cut -c5-) \
+        <("$launcher" --help | sed -n '/^Programs/,$p' | tail -n +2 | cut -c5-) || return 1
+    "$launcher" parity-six >/dev/null 2>"$work/err" && return 1
+    status=$?
+    [[ $status == 2 && $(<"$work/err") == "console-programs: unknown program 'parity-six'; console-programs --help lists the programs" ]] || {
+        echo "unknown name: status $status, $(<"$work/err")"
+        return 1
+    }
+    "$launcher" parity 7 >/dev/null 2>"$work/err" </dev/null && return 1
+    status=$?
+    [[ $status == 2 && $(<"$work/err") == "console-programs: the programs take no arguments" ]] || {
+        echo "extra argument: status $status, $(<"$work/err")"
+        return 1
+    }
+}
+
+# No program asks for a loader: each runs on any Linux of its processor.
+all_static() {
+    local name
+    for name in "${names[@]}"; do
+        if readelf -lW "$1/$name" | grep -q 'program interpreter'; then
+            echo "$name is linked dynamically"
+            return 1
+        fi
+    done
+}
+
+linux_archive() {
+    local top=console-programs-$version-linux-x86_64
+    local archive=$packages/$top.tar.gz
+    tar -tzf "$archive" | grep -v '/$' >"$work/tgz.actual" || return 1
+    linux_files "$top/" >"$work/tgz.expected"
+    check "the Linux archive holds the programs, the launcher and the read-me" \
+        same_lines "$work/tgz.expected" "$work/tgz.actual"
+    mkdir "$work/linux" && tar -C "$work/linux" -xzf "$archive"
+    local unpacked=$work/linux/$top
+    check "the Linux archive's programs are static" all_static "$unpacked/lib/console-programs"
+    check "a dialogue through the unpacked launcher" \
+        dialogue "$unpacked/bin/console-programs" sum-two
+    ln -s "$unpacked/bin/console-programs" "$work/linked-launcher"
+    check "a dialogue through a symbolic link to the launcher" \
+        dialogue "$work/linked-launcher" sum-two
+    check "the launcher lists and refuses as ./run does" \
+        launcher_behaves "$unpacked/bin/console-programs"
+}
+
+# cmake --install into an empty prefix puts the same tree there.
+plain_install() {
+    cmake --install "$build" --prefix "$work/prefix" >/dev/null || return 1
+    (cd "$work/prefix" && find . -type f -o -type l) | sed 's|^\./||' >"$work/install.actual"
+    linux_files "" >"$work/install.expected"
+    same_lines "$work/install.expected" "$work/install.actual" &&
+        dialogue "$work/prefix/bin/console-programs" sum-two
+}
+
+# dpkg's own database in an empty root; what the package depends on is this machine's.
+deb_installs() {
+    local target=$work/root
+    mkdir -p "$target/var/lib/dpkg/info" "$target/var/lib/dpkg/updates"
+    : >"$target/var/lib/dpkg/status"
+    dpkg --root="$target" --force-depends --force-script-chrootless -i "$1" || return 1
+    dialogue "$target/usr/bin/console-programs" sum-two || return 1
+    launcher_behaves "$target/usr/bin/console-programs" || return 1
+    dpkg --root="$target" --force-depends --force-script-chrootless -r console-programs ||
+        return 1
+    if [[ -n $(find "$target/usr" -type f) ]]; then
+        echo "left after removal:" && find "$target/usr" -type f
+        return 1
+    fi
+}
+
+debian_package() {
+    local deb=$packages/console-programs_${version}_amd64.deb
+    dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./usr/||' >"$work/deb.actual"
+    {
+        linux_files ""
+        echo share/doc/console-programs/copyright
+        echo share/doc/console-programs/changelog.gz
+    } >"$work/deb.expected"
+    check "the .deb holds the programs, the launcher, the read-me and Debian's files" \
+        same_lines "$work/deb.expected" "$work/deb.actual"
+    check "lintian finds no error in the .deb" lintian --fail-on error "$deb"
+    check "the .deb installs into an empty root, runs there and is removed whole" \
+        deb_installs "$deb"
+}
+
+wine_dialogue() {
+    local wine
+    wine=$(command -v /usr/lib/wine/wine64 wine64 wine | head -n 1)
+    [[ -n $wine ]] || { echo "no wine" && return 1; }
+    (cd "$1" && WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+        dialogue "$wine" sum-two.exe)
+}
+
+# Every line of the read-me ends in CRLF, as Notepad shows it.
+crlf_only() { ! grep -qv $'\r$' "$1"; }
+
+windows_archive() {
+    local top=console-programs-$version-windows-x86_64
+    local archive=$packages/$top.zip name
+    zipinfo -1 "$archive" | grep -v '/$' >"$work/zip.actual"
+    {
+        for name in "${names[@]}"; do echo "$top/$name.exe"; done
+        echo "$top/LEIA-ME.txt"
+        echo "$top/LICENSE.txt"
+    } >"$work/zip.expected"
+    check "the Windows zip holds the programs and the read-me" \
+        same_lines "$work/zip.expected" "$work/zip.actual"
+    mkdir "$work/windows" && unzip -q "$archive" -d "$work/windows"
+    check "a dialogue under wine from the unpacked zip" wine_dialogue "$work/windows/$top"
+    check "the Windows read-me has CRLF line ends" crlf_only "$work/windows/$top/LEIA-ME.txt"
+}
+
+# Python's plain static server, on a free port, from the folder above the site's own.
+site_opens() {
+    (cd "$work/host" && exec python3 -u -m http.server 0 --bind 127.0.0.1) >"$work/http.log" 2>&1 &
+    server=$!
+    local port="" tries
+    for tries in $(seq 50); do
+        port=$(sed -n 's/^Serving HTTP on .* port \([0-9]*\) .*/\1/p' "$work/http.log")
+        [[ -n $port ]] && break
+        sleep 0.1
+    done
+    [[ -n $port ]] || { cat "$work/http.log" && return 1; }
+    node "$root/packaging/site-check.js" "http://127.0.0.1:$port/turma/"
+}
+
+site_archive() {
+    local archive=$packages/console-programs-$version-web.zip
+    zipinfo -1 "$archive" | grep -v '/$' >"$work/site.actual"
+    {
+        (cd "$build/web/site" && find . -type f) | sed 's|^\./||'
+        echo LICENSE
+        echo LICENSE-xterm
+    } >"$work/site.expected"
+    check "the site zip holds the whole site and its licences at its top" \
+        same_lines "$work/site.expected" "$work/site.actual"
+    mkdir -p "$work/host/turma" && unzip -q "$archive" -d "$work/host/turma"
+    check "the unpacked site works from a plain static host, in a folder" site_opens
+}
+
+for archive in $packages/console-programs-$version-linux-x86_64.tar.gz \
+    $packages/console-programs_${version}_amd64.deb \
+    $packages/console-programs-$version-windows-x86_64.zip \
+    $packages/console-programs-$version-web.zip; do
+    check "$(basename "$archive") is there" test -f "$archive"
+done
+linux_archive
+check "cmake --install puts the same tree into a prefix" plain_install
+debian_package
+windows_archive
+site_archive
+
+echo "release: $passed passed, $failed failed"
+((failed == 0))
