@@ -9,7 +9,7 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${1:-$root/build-release}
+build=$(cd "${1:-$root/build-release}" && pwd) || exit 1
 packages=$build/packages
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 mapfile -t names < <(awk '/^[a-z]/ {print $1}' "$root/programs.txt")
