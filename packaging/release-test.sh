@@ -183,8 +183,8 @@ windows_archive() {
 site_opens() {
     (cd "$work/host" && exec python3 -u -m http.server 0 --bind 127.0.0.1) >"$work/http.log" 2>&1 &
     server=$!
-    local port="" tries
-    for tries in $(seq 50); do
+    local port=""
+    for _ in $(seq 50); do
         port=$(sed -n 's/^Serving HTTP on .* port \([0-9]*\) .*/\1/p' "$work/http.log")
         [[ -n $port ]] && break
         sleep 0.1
