@@ -3,6 +3,7 @@
 // and one program runs a whole dialogue to its end.
 //   node packaging/site-check.js ADDRESS_OF_THE_PAGE
 const assert = require('node:assert/strict');
+const fs = require('fs');
 const path = require('path');
 const {launch} = require(path.join(__dirname, '../web/tests/browser.js'));
 
@@ -17,7 +18,9 @@ async function main(address) {
     await page.goto(address);
     await page.waitForFunction(() => document.body.dataset.state === 'idle');
     const listed = await page.$$eval('#programs li', (items) => items.length);
-    assert.equal(listed, 30, 'the list shows every program');
+    const programs = fs.readFileSync(path.join(__dirname, '../programs.txt'), 'utf8')
+      .split('\n').filter((line) => /^[a-z]/.test(line));
+    assert.equal(listed, programs.length, 'the list shows every program');
 
     await page.goto(new URL('?program=sum-two', address).href);
     await page.waitForFunction(settled, {polling: 10});
