@@ -16,7 +16,9 @@ std::string one_line(const testing::TestPartResult &result) {
     if (result.file_name() != nullptr) {
         const std::string_view path = result.file_name();
         text += path.substr(path.find_last_of("/\\") + 1);
-        text += ":" + std::to_string(result.line_number()) + ": ";
+        text += ':';
+        text += std::to_string(result.line_number());
+        text += ": ";
     }
     std::string_view message = result.message();
     // ADD_FAILURE's own word, which the line's FAILED already says.
