@@ -9,9 +9,11 @@
 
 namespace testing_support {
 
-void PrintTo(const Dialogue &dialogue, std::ostream *out) { *out << dialogue.program; }
+void PrintTo(const Dialogue *dialogue, std::ostream *out) { *out << dialogue->program; }
 
-std::string dialogue_name(const testing::TestParamInfo<Dialogue> &info) { return info.param.name; }
+std::string dialogue_name(const testing::TestParamInfo<const Dialogue *> &info) {
+    return info.param->name;
+}
 
 namespace {
 
@@ -56,7 +58,7 @@ using namespace testing_support;
 
 // Everything that differed, said in one line with the input that made it.
 TEST_P(DialogueTest, WritesTheDialogue) {
-    const Dialogue &dialogue = GetParam();
+    const Dialogue &dialogue = *GetParam();
     const Outcome outcome = run(dialogue.program, dialogue.input);
     std::vector<std::string> differences;
     if (outcome.timed_out) {
