@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -16,14 +17,25 @@ struct Dialogue {
     int status = 0; // 1: a failed read, said in one line on standard error
 };
 
-void PrintTo(const Dialogue &dialogue, std::ostream *out);
-std::string dialogue_name(const testing::TestParamInfo<Dialogue> &info);
+// The cases of a table by address: GoogleTest copies a parameter for every test it
+// makes, and a case can hold megabytes that every start of the runner would copy.
+template <std::size_t size> std::vector<const Dialogue *> each(const Dialogue (&cases)[size]) {
+    std::vector<const Dialogue *> addresses;
+    for (const Dialogue &dialogue : cases) {
+        addresses.push_back(&dialogue);
+    }
+    return addresses;
+}
+
+void PrintTo(const Dialogue *dialogue, std::ostream *out);
+std::string dialogue_name(const testing::TestParamInfo<const Dialogue *> &info);
 
 } // namespace testing_support
 
-class DialogueTest : public testing::TestWithParam<testing_support::Dialogue> {};
+class DialogueTest : public testing::TestWithParam<const testing_support::Dialogue *> {};
 
 // INSTANTIATE_DIALOGUES(SumTwo, cases) runs every case of the table.
 #define INSTANTIATE_DIALOGUES(prefix, cases)                                                       \
-    INSTANTIATE_TEST_SUITE_P(prefix, DialogueTest, testing::ValuesIn(cases),                       \
+    INSTANTIATE_TEST_SUITE_P(prefix, DialogueTest,                                                 \
+                             testing::ValuesIn(testing_support::each(cases)),                      \
                              testing_support::dialogue_name)

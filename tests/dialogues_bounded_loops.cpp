@@ -112,7 +112,7 @@ std::string divisor_lines(std::int32_t number) {
 
 class DivisorsFullSearch : public testing::TestWithParam<std::int32_t> {};
 
-TEST_P(DivisorsFullSearch, WritesWhatTryingEveryCandidateWrites) {
+TEST_P(DivisorsFullSearch, WritesWhatTryingEachCandidateWrites) {
     const std::int32_t number = GetParam();
     const testing_support::Outcome outcome =
         testing_support::run("divisors", std::to_string(number) + "\n");

@@ -590,7 +590,7 @@ void PrintTo(const Narrowing &narrowing, std::ostream *out) { *out << narrowing.
 
 class NarrowingTest : public testing::TestWithParam<Narrowing> {};
 
-TEST_P(NarrowingTest, RoundsOnceToNearestEven) {
+TEST_P(NarrowingTest, RoundsOnceToEven) {
     const Narrowing &narrowing = GetParam();
     EXPECT_EQ(bits_of(console::round_to_double(narrowing.value)), bits_of(narrowing.to_double))
         << console::round_to_double(narrowing.value);

@@ -203,7 +203,7 @@ int from_environment(const char *name, int otherwise) {
 class RandomDialogueTest : public testing::TestWithParam<Program> {};
 
 // CONSOLE_RANDOM_DIALOGUES and CONSOLE_RANDOM_SEED run more, or other, dialogues.
-TEST_P(RandomDialogueTest, EndsCleanlyWhateverIsTyped) {
+TEST_P(RandomDialogueTest, EndsCleanlyOnAnyInput) {
     const Program &program = GetParam();
     const int count = from_environment("CONSOLE_RANDOM_DIALOGUES", 150);
     std::uint32_t seed = static_cast<std::uint32_t>(from_environment("CONSOLE_RANDOM_SEED", 2026));
@@ -294,7 +294,7 @@ class TruncationTest : public testing::TestWithParam<FullDialogue> {};
 
 // Cut between two answers, the program fails at the same question as when junk is
 // typed there, and writes what the full dialogue writes up to that question.
-TEST_P(TruncationTest, EndsAtOnceWhereverTheInputIsCut) {
+TEST_P(TruncationTest, EndsAtOnceWhereverCut) {
     const std::string &program = GetParam().program;
     std::string input = GetParam().input;
     const std::size_t complete_from = input.find('|');

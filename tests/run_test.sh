@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
-# ./run as a person meets it: on a fresh tree started four times at once, without
-# GoogleTest, with a build folder broken in the ways a person breaks one, through a
-# symbolic link, and asked for help. Each part works on its own copy of the sources,
-# so the build folder of the tree under test is never touched.
-# Usage: run_test.sh SOURCE_ROOT
+# ./run as a person meets it, in parts that run side by side: asked for help or given
+# what it cannot run; on a fresh tree started four times at once; without GoogleTest;
+# with a build folder broken in the ways a person breaks one. Each part works on its
+# own copies of the sources, so the build folder of the tree under test is never
+# touched; a part named after another reuses the tree that one left.
+# Usage: run_test.sh SOURCE_ROOT WORK_FOLDER PART
 set -uo pipefail
 
 source_root=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+part=$3
+work=$2/$part
+rm -rf "$work"
+mkdir -p "$work"
 failures=0
 
 fail() {
-    echo "FAIL: $*" >&2
+    echo "FAIL: $*"
     failures=$((failures + 1))
 }
 
@@ -24,12 +27,12 @@ copy_tree() {
 }
 
 # Runs RUN with the given input; leaves its status, output and errors in $status,
-# $out and $err.
+# $out and $err. A ./run that hangs is stopped.
 run_with() {
     local input=$1
     shift
     status=0
-    out=$(printf '%b' "$input" | "$@" 2>"$work/stderr") || status=$?
+    out=$(printf '%b' "$input" | timeout 300 "$@" 2>"$work/stderr") || status=$?
     err=$(cat "$work/stderr")
 }
 
@@ -43,95 +46,152 @@ expect_run() {
     fi
 }
 
-# Help, names that are not programs, and the listing's width.
-tree=$work/plain
-copy_tree "$tree"
-for option in --help -h ""; do
-    run_with "" "$tree/run" $option
-    ((status == 0)) && [[ $out == Usage:* ]] || fail "./run $option: status $status, '$out'"
-    longest=$(awk '{ if (length > n) n = length } END { print n + 0 }' <<<"$out")
-    ((longest <= 80)) || fail "./run $option: a line of $longest columns"
-    [[ $out == *calculator* ]] || fail "./run $option does not list the programs"
-done
-for word in '#' '' Sum-Two ../run --web-typo; do
-    run_with "" "$tree/run" "$word"
-    ((status == 2)) && [[ $err == *"unknown program"* ]] ||
-        fail "./run '$word': status $status, '$err'"
-done
-run_with "" "$tree/run" sum-two extra
-((status == 2)) || fail "./run with two arguments: status $status"
+case $part in
+arguments)
+    # Help, names that are not programs, options and arguments it does not take.
+    tree=$work/plain
+    copy_tree "$tree"
+    for option in --help -h ""; do
+        run_with "" "$tree/run" $option
+        ((status == 0)) && [[ $out == Usage:* ]] || fail "./run $option: status $status, '$out'"
+        longest=$(awk '{ if (length > n) n = length } END { print n + 0 }' <<<"$out")
+        ((longest <= 80)) || fail "./run $option: a line of $longest columns"
+        [[ $out == *calculator* ]] || fail "./run $option does not list the programs"
+    done
+    # A name it does not know: the nearest names, or where the names are listed.
+    while IFS='|' read -r word nearest; do
+        run_with "" "$tree/run" "$word"
+        if [[ -n $nearest ]]; then
+            expected="run: unknown program '$word'; did you mean: $nearest?"
+        else
+            expected="run: unknown program '$word'; ./run --help lists the programs"
+        fi
+        ((status == 2)) && [[ $err == "$expected" && -z $out ]] ||
+            fail "./run '$word': status $status, '$err' (expected '$expected')"
+    done <<'CASES'
+sum-tow|sum-two
+Sum-Two|sum-two
+sum_two|sum-two
+calculater|calculator
+fibonaci|fibonacci-ten
+triangle|star-triangle
+largest|largest-of-eleven, largest-until-sentinel
+xyz|
+#|
+|
+../run|
+CASES
+    # Refused in one line, before anything is built or served.
+    while IFS='|' read -r arguments expected; do
+        read -ra words <<<"$arguments"
+        run_with "" "$tree/run" "${words[@]}"
+        ((status == 2)) && [[ $err == "$expected" && -z $out ]] ||
+            fail "./run $arguments: status $status, '$err' (expected '$expected')"
+    done <<'CASES'
+sum-two extra|run: the programs take no arguments
+--help extra|run: --help takes no arguments
+-h -h|run: -h takes no arguments
+--web extra|run: --web takes no arguments
+--web --help|run: --web takes no arguments
+--web-typo|run: unknown option '--web-typo'; ./run --help lists the options and the programs
+CASES
+    [[ ! -e $tree/build && ! -e $tree/build-web ]] || fail "a refused ./run built something"
+    ;;
+first-use)
+    # Four started at once on a fresh tree: one builds at a time, each runs its program.
+    tree=$work/plain
+    copy_tree "$tree"
+    declare -A answers=([sum-two]='7\n5\n' [neighbours]='41\n' [leap-year]='2024\n')
+    declare -A results=([sum-two]='7+5=12' [neighbours]='Sucessor: 42' [leap-year]='O ano eh bissexto.')
+    started=(sum-two sum-two neighbours leap-year)
+    for i in "${!started[@]}"; do
+        name=${started[$i]}
+        printf '%b' "${answers[$name]}" | "$tree/run" "$name" >"$work/out.$i" 2>"$work/err.$i" &
+    done
+    wait
+    for i in "${!started[@]}"; do
+        name=${started[$i]}
+        grep -qF "${results[$name]}" "$work/out.$i" ||
+            fail "concurrent ./run $name: '$(cat "$work/out.$i")', errors '$(cat "$work/err.$i")'"
+        ! grep -qiE 'failed|error' "$work/err.$i" ||
+            fail "concurrent ./run $name said: $(cat "$work/err.$i")"
+    done
+    grep -qx "run: building sum-two" "$work"/err.* || fail "the first build of sum-two was silent"
+    ;;
+up-to-date)
+    # A build is said, an up-to-date program is not.
+    tree=$2/first-use/plain
+    expect_run "./run squares" 0 "400" "" "$tree/run" squares
+    [[ $err == *"run: building squares"* ]] || fail "the build of squares was silent: '$err'"
+    expect_run "./run squares again" 0 "400" "" "$tree/run" squares
+    [[ $err != *building* ]] || fail "an up-to-date program was built again: '$err'"
 
-# Four started at once on a fresh tree: one builds at a time, each runs its program.
-declare -A answers=([sum-two]='7\n5\n' [neighbours]='41\n' [leap-year]='2024\n')
-declare -A results=([sum-two]='7+5=12' [neighbours]='Sucessor: 42' [leap-year]='O ano eh bissexto.')
-started=(sum-two sum-two neighbours leap-year)
-for i in "${!started[@]}"; do
-    name=${started[$i]}
-    printf '%b' "${answers[$name]}" | "$tree/run" "$name" >"$work/out.$i" 2>"$work/err.$i" &
-done
-wait
-for i in "${!started[@]}"; do
-    name=${started[$i]}
-    grep -qF "${results[$name]}" "$work/out.$i" ||
-        fail "concurrent ./run $name: '$(cat "$work/out.$i")', errors '$(cat "$work/err.$i")'"
-    ! grep -qiE 'failed|error' "$work/err.$i" ||
-        fail "concurrent ./run $name said: $(cat "$work/err.$i")"
-done
-grep -qx "run: building sum-two" "$work"/err.* || fail "the first build of sum-two was silent"
-
-# A build is said, an up-to-date program is not.
-expect_run "./run squares" 0 "400" "" "$tree/run" squares
-[[ $err == *"run: building squares"* ]] || fail "the build of squares was silent: '$err'"
-expect_run "./run squares again" 0 "400" "" "$tree/run" squares
-[[ $err != *building* ]] || fail "an up-to-date program was built again: '$err'"
-
-# Through symbolic links, absolute and relative.
-mkdir "$work/links"
-ln -s "$tree/run" "$work/links/absolute"
-ln -s ../plain/run "$work/links/relative"
-for link in absolute relative; do
-    expect_run "./run through the $link link" 0 "3+4=7" '3\n4\n' "$work/links/$link" sum-two
-done
-
-# Without GoogleTest: the configure says so in one line and the programs build; the
-# tests then fail with that line.
-tree=$work/bare
-copy_tree "$tree"
-configure_log=$(cd "$tree" && cmake --preset default -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON 2>&1)
-configure_status=$?
-mentions=$(grep -c GoogleTest <<<"$configure_log")
-((configure_status == 0 && mentions == 1)) ||
-    fail "configure without GoogleTest: status $configure_status, output: $configure_log"
-expect_run "./run without GoogleTest" 0 "7+5=12" '7\n5\n' "$tree/run" sum-two
-test_log=$(cd "$tree" && ctest --preset default -E '^run_script$' 2>&1)
-test_status=$?
-((test_status != 0)) && [[ $test_log == *"GoogleTest not found"* ]] ||
-    fail "tests without GoogleTest: status $test_status, output: $test_log"
-
-# A build folder broken as a person breaks one: each is repaired on the next call.
-rm -rf "$tree/build/bin"
-expect_run "./run after build/bin was deleted" 0 "7+5=12" '7\n5\n' "$tree/run" sum-two
-rm -f "$tree/build/Makefile"
-expect_run "./run after build/Makefile was deleted" 0 "7+5=12" '7\n5\n' "$tree/run" sum-two
-rm -rf "$tree/build/CMakeFiles"
-expect_run "./run after build/CMakeFiles was deleted" 0 "7+5=12" '7\n5\n' "$tree/run" sum-two
-# One configure that failed, then the cause mended.
-rm -rf "$tree/build"
-cp "$tree/CMakeLists.txt" "$work/CMakeLists.txt"
-echo 'message(FATAL_ERROR "a configure that fails")' >>"$tree/CMakeLists.txt"
-expect_run "./run with a failing configure" 1 "" "" "$tree/run" sum-two
-[[ $err == *"run: configuring failed"* ]] || fail "a failing configure was not said: '$err'"
-cp "$work/CMakeLists.txt" "$tree/CMakeLists.txt"
-expect_run "./run after the failed configure" 0 "7+5=12" '7\n5\n' "$tree/run" sum-two
-# A build folder moved over from a tree that is gone.
-copy_tree "$work/other"
-mv "$tree/build" "$work/other/build"
-rm -rf "$tree"
-expect_run "./run with the build folder of a tree that is gone" 0 "7+5=12" '7\n5\n' \
-    "$work/other/run" sum-two
+    # Through symbolic links, absolute and relative.
+    mkdir "$work/links"
+    ln -s "$tree/run" "$work/links/absolute"
+    ln -s ../../first-use/plain/run "$work/links/relative"
+    for link in absolute relative; do
+        expect_run "./run through the $link link" 0 "3+4=7" '3\n4\n' "$work/links/$link" sum-two
+    done
+    ;;
+no-googletest)
+    # Without GoogleTest: the configure says so in one line and the programs build; the
+    # tests then fail with that line.
+    tree=$work/bare
+    copy_tree "$tree"
+    configure_log=$(cd "$tree" && cmake --preset default -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON 2>&1)
+    configure_status=$?
+    mentions=$(grep -c GoogleTest <<<"$configure_log")
+    ((configure_status == 0 && mentions == 1)) ||
+        fail "configure without GoogleTest: status $configure_status, output: $configure_log"
+    expect_run "./run without GoogleTest" 0 "7+5=12" '7\n5\n' "$tree/run" sum-two
+    test_log=$(cd "$tree" && ctest --preset default -E '^run_script' 2>&1)
+    test_status=$?
+    ((test_status != 0)) && [[ $test_log == *"GoogleTest not found"* ]] ||
+        fail "tests without GoogleTest: status $test_status, output: $test_log"
+    ;;
+repairs)
+    # A build folder broken as a person breaks one: each is repaired on the next call.
+    tree=$2/no-googletest/bare
+    rm -rf "$tree/build/bin"
+    expect_run "./run after build/bin was deleted" 0 "7+5=12" '7\n5\n' "$tree/run" sum-two
+    rm -f "$tree/build/Makefile"
+    expect_run "./run after build/Makefile was deleted" 0 "7+5=12" '7\n5\n' "$tree/run" sum-two
+    ;;
+cmakefiles)
+    tree=$2/no-googletest/bare
+    rm -rf "$tree/build/CMakeFiles"
+    expect_run "./run after build/CMakeFiles was deleted" 0 "7+5=12" '7\n5\n' "$tree/run" sum-two
+    ((failures > 0)) || rm -rf "$2/no-googletest"
+    ;;
+failed-configure)
+    # One configure that failed, then the cause mended.
+    tree=$work/plain
+    copy_tree "$tree"
+    cp "$tree/CMakeLists.txt" "$work/CMakeLists.txt"
+    echo 'message(FATAL_ERROR "a configure that fails")' >>"$tree/CMakeLists.txt"
+    expect_run "./run with a failing configure" 1 "" "" "$tree/run" sum-two
+    [[ $err == *"run: configuring failed"* ]] || fail "a failing configure was not said: '$err'"
+    cp "$work/CMakeLists.txt" "$tree/CMakeLists.txt"
+    expect_run "./run after the failed configure" 0 "7+5=12" '7\n5\n' "$tree/run" sum-two
+    ;;
+moved)
+    # A build folder moved over from a tree that is gone.
+    copy_tree "$work/other"
+    mv "$2/first-use/plain/build" "$work/other/build"
+    rm -rf "$2/first-use"
+    expect_run "./run with the build folder of a tree that is gone" 0 "7+5=12" '7\n5\n' \
+        "$work/other/run" sum-two
+    ;;
+*)
+    fail "no part named '$part'"
+    ;;
+esac
 
 if ((failures > 0)); then
-    echo "$failures of the checks above failed" >&2
+    echo "$failures of the checks above failed"
     exit 1
 fi
+# A tree another part goes on with stays until that part has ended.
+[[ $part == first-use || $part == no-googletest ]] || rm -rf "$work"
 echo "every check passed"

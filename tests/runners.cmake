@@ -4,13 +4,15 @@
 # the runners' default folder of the programs, before including.
 set(runner_dir ${CMAKE_CURRENT_LIST_DIR})
 
-add_library(test_support STATIC ${runner_dir}/process.cpp ${runner_dir}/dialogue.cpp)
+add_library(test_support STATIC ${runner_dir}/process.cpp)
 target_link_libraries(test_support PUBLIC GTest::gtest)
 target_compile_definitions(test_support PRIVATE PROGRAM_DIR="${console_program_dir}")
 target_include_directories(test_support PUBLIC ${runner_dir})
 
-# One table of dialogues per file.
+# One table of dialogues per file, and the test they instantiate (in no library: a
+# runner that links it without a table would report it uninstantiated).
 set(dialogue_sources
+  ${runner_dir}/dialogue.cpp
   ${runner_dir}/dialogues_frame.cpp
   ${runner_dir}/dialogues_bounded_loops.cpp
   ${runner_dir}/dialogues_sentinel_loops.cpp

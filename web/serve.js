@@ -52,7 +52,7 @@ module.exports = {serve};
 if (require.main === module) {
   const [folder, port] = process.argv.slice(2);
   serve(folder, Number(port || 0)).then(({address}) => {
-    console.log(`A pagina esta em ${address} (Ctrl-C para parar)`);
+    console.log(`The page is at ${address} (Ctrl-C stops it)`);
   }, (error) => {
     console.error(`serve: ${error.message}`);
     process.exit(1);
