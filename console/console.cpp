@@ -79,6 +79,8 @@ class Output {
                                                                  longest_formatted));
     }
 
+    std::size_t buffered() const { return size_; }
+
     void flush() {
         const std::size_t pending = size_;
         size_ = 0;
@@ -138,6 +140,25 @@ Input input{[](std::span<char> buffer) {
     return transfer.count;
 }};
 
+// Each operation says where the program stands as it begins: the web page follows the
+// run step by step. Elsewhere the caller is empty and this is nothing.
+void begin(platform::Step step, Caller caller) {
+#if defined(__EMSCRIPTEN__)
+    platform::begin_step(step, caller.line(), output.buffered());
+#else
+    static_cast<void>(step);
+    static_cast<void>(caller);
+#endif
+}
+
+void put_text(std::string_view text) {
+    if (text.size() == 1) {
+        output.put(text.front());
+    } else {
+        output.append(text);
+    }
+}
+
 enum class Kind { integer, floating };
 
 std::string_view failure_message(ScanError error, Kind kind) {
@@ -178,7 +199,7 @@ std::string_view glued_message(int next, Kind kind) {
 template <class Scan> auto read_number(std::string_view prompt, Scan scan, Kind kind) {
     const bool terminal = platform::input_is_terminal();
     for (;;) {
-        write(prompt);
+        put_text(prompt);
         const auto scanned = scan(input);
         std::string_view message;
         if (scanned.error != ScanError::none) {
@@ -232,29 +253,31 @@ Single to_single(Extended value) { return round_to_single(value.value_); }
 
 Double to_double(Extended value) { return round_to_double(value.value_); }
 
-void write(std::string_view text) {
-    if (text.size() == 1) {
-        output.put(text.front());
-    } else {
-        output.append(text);
-    }
+void write(std::string_view text, Caller caller) {
+    begin(platform::Step::write, caller);
+    put_text(text);
 }
 
-void write(Integer number) {
+void write(Integer number, Caller caller) {
+    begin(platform::Step::write, caller);
     output.format([number](std::span<char, longest_formatted> room) {
         return integers.format(number.value(), room);
     });
 }
 
-void write(Single number) { write(static_cast<Double>(number)); }
+void write(Single number, Caller caller) { write(static_cast<Double>(number), caller); }
 
-void write(Double number) {
+void write(Double number, Caller caller) {
+    begin(platform::Step::write, caller);
     output.format([number](std::span<char, longest_formatted> room) {
         return format_double(number, room).size();
     });
 }
 
-void line_break() { output.line_feed(); }
+void line_break(Caller caller) {
+    begin(platform::Step::line_break, caller);
+    output.line_feed();
+}
 
 // The reads run once per answer and are kept out of line: inlined into a program's main,
 // their failure paths would make the compiler lay out the loops after them as cold code.
@@ -265,15 +288,17 @@ void line_break() { output.line_feed(); }
 #else
 #define CONSOLE_OUT_OF_LINE
 #endif
-CONSOLE_OUT_OF_LINE Integer read_integer(std::string_view prompt) {
+CONSOLE_OUT_OF_LINE Integer read_integer(std::string_view prompt, Caller caller) {
+    begin(platform::Step::read, caller);
     return read_number(prompt, scan_integer, Kind::integer);
 }
 
-CONSOLE_OUT_OF_LINE Single read_single(std::string_view prompt) {
-    return to_single(read_double(prompt));
+CONSOLE_OUT_OF_LINE Single read_single(std::string_view prompt, Caller caller) {
+    return to_single(read_double(prompt, caller));
 }
 
-CONSOLE_OUT_OF_LINE Double read_double(std::string_view prompt) {
+CONSOLE_OUT_OF_LINE Double read_double(std::string_view prompt, Caller caller) {
+    begin(platform::Step::read, caller);
     return read_number(prompt, scan_double, Kind::floating);
 }
 
@@ -296,14 +321,16 @@ std::span<const Integer> trial_primes() {
     return primes;
 }
 
-void final_pause() {
+void final_pause(Caller caller) {
+    begin(platform::Step::pause, caller);
     output.flush();
     if (platform::input_is_terminal()) {
         platform::wait_for_key();
     }
 }
 
-void end_now() {
+void end_now(Caller caller) {
+    begin(platform::Step::end, caller);
     output.flush();
     std::exit(0);
 }

@@ -9,6 +9,10 @@
 #include <span>
 #include <string_view>
 #include <type_traits>
+#include <version>
+#if defined(__EMSCRIPTEN__) && defined(__cpp_lib_source_location)
+#include <source_location>
+#endif
 
 #include "console/soft-extended.hpp"
 
@@ -134,27 +138,50 @@ Double to_double(Extended value);
 // a composite number has a prime divisor no greater than its square root.
 std::span<const Integer> trial_primes();
 
+// Where a program called a frame operation from: the web page marks that line of its
+// source. Nothing else uses it, so elsewhere it is empty and its default argument,
+// taken at the caller's line, folds away.
+class Caller {
+  public:
+#if !defined(__EMSCRIPTEN__)
+    constexpr Caller() = default;
+#elif defined(__cpp_lib_source_location)
+    explicit constexpr Caller(std::source_location here = std::source_location::current())
+        : line_(here.line()) {}
+    constexpr unsigned line() const { return line_; }
+#else
+    // A C++ library without <source_location>: the compiler's own word for it.
+    explicit constexpr Caller(unsigned line = __builtin_LINE()) : line_(line) {}
+    constexpr unsigned line() const { return line_; }
+#endif
+
+  private:
+#if defined(__EMSCRIPTEN__)
+    unsigned line_;
+#endif
+};
+
 // Output. Texts and numbers are buffered; everything written is visible before the
 // program blocks on a read, at the pause and at every end.
-void write(std::string_view text);
-void write(Integer number);
-void write(Single number); // widened to Double first
-void write(Double number);
-void write(int) = delete; // a bare literal would silently print as a Double
-void line_break();
+void write(std::string_view text, Caller caller = Caller());
+void write(Integer number, Caller caller = Caller());
+void write(Single number, Caller caller = Caller()); // widened to Double first
+void write(Double number, Caller caller = Caller());
+void write(int, Caller caller = Caller()) = delete; // a bare literal would print as a Double
+void line_break(Caller caller = Caller());
 
 // Input. Writes the prompt, then reads one number. A read that fails never returns
 // a value: at a terminal the prompt is asked again, otherwise the program ends with
 // status 1 and one line on standard error.
-Integer read_integer(std::string_view prompt);
-Single read_single(std::string_view prompt);
-Double read_double(std::string_view prompt);
+Integer read_integer(std::string_view prompt, Caller caller = Caller());
+Single read_single(std::string_view prompt, Caller caller = Caller());
+Double read_double(std::string_view prompt, Caller caller = Caller());
 
 // Flushes and waits for one new key press at the terminal, unechoed. Returns at once
 // when standard input is not a terminal.
-void final_pause();
+void final_pause(Caller caller = Caller());
 
 // Flushes and ends the process with status 0, without the final pause.
-[[noreturn]] void end_now();
+[[noreturn]] void end_now(Caller caller = Caller());
 
 } // namespace console
