@@ -502,6 +502,7 @@ async function start(name) {
       link.removeAttribute('aria-current');
     }
   }
+  fitColumns();
   markLine(0);
   showSource(name);
   updateReplay();
@@ -614,7 +615,8 @@ function showStep(number) {
   markLine(step.line);
   const token = ++replayToken;
   document.body.dataset.replay = 'drawing';
-  replayTerminal.reset();
+  // A reset in the queue of writes: reset() would act before the writes still queued.
+  replayTerminal.write('\x1bc');
   let left = step.end;
   for (const chunk of run.chunks) {
     if (left <= 0) {
@@ -711,6 +713,7 @@ Promise.all(['programs.txt', 'descriptions.txt'].map((file) =>
       item.append(link, ' ' + (described.get(name) || ''));
       items.append(item);
     }
+    fitColumns();
     const asked = new URL(window.location.href).searchParams.get('program');
     if (asked && known.has(asked)) {
       start(asked);
@@ -739,9 +742,12 @@ window.consolePage = {
   replayScreen: () => screenOf(replayTerminal),
   steps: () => (current ? current.steps.filter((step) => step.end >= 0)
     .map(({kind, line}) => ({kind: stepKinds[kind], line})) : []),
+  begun: () => (current ? current.steps.length : 0), // with the one in progress
   full: () => Boolean(current && current.full),
+  keptBytes: () => (current ? current.logged : 0),
   openReplay,
   closeReplay,
   showStep,
   columns: () => terminal.cols,
+  cursorRow: () => terminal.buffer.active.cursorY,
 };
