@@ -141,23 +141,16 @@ Input input{[](std::span<char> buffer) {
 }};
 
 // Each operation says where the program stands as it begins: the web page follows the
-// run step by step. Elsewhere the caller is empty and this is nothing.
-void begin(platform::Step step, Caller caller) {
+// run step by step. Elsewhere the operations have no caller to pass on.
 #if defined(__EMSCRIPTEN__)
-    platform::begin_step(step, caller.line(), output.buffered());
+#define CONSOLE_WITH_CALLED(...) __VA_ARGS__ __VA_OPT__(, ) Caller caller
+#define CONSOLE_BEGIN(step) platform::begin_step(step, caller.line(), output.buffered())
+#define CONSOLE_PASS(...) __VA_ARGS__, caller
 #else
-    static_cast<void>(step);
-    static_cast<void>(caller);
+#define CONSOLE_WITH_CALLED(...) __VA_ARGS__
+#define CONSOLE_BEGIN(step) static_cast<void>(step)
+#define CONSOLE_PASS(...) __VA_ARGS__
 #endif
-}
-
-void put_text(std::string_view text) {
-    if (text.size() == 1) {
-        output.put(text.front());
-    } else {
-        output.append(text);
-    }
-}
 
 enum class Kind { integer, floating };
 
@@ -199,7 +192,12 @@ std::string_view glued_message(int next, Kind kind) {
 template <class Scan> auto read_number(std::string_view prompt, Scan scan, Kind kind) {
     const bool terminal = platform::input_is_terminal();
     for (;;) {
-        put_text(prompt);
+        // On the web the prompt is part of the read's step, not a write of its own.
+#if defined(__EMSCRIPTEN__)
+        output.append(prompt);
+#else
+        write(prompt);
+#endif
         const auto scanned = scan(input);
         std::string_view message;
         if (scanned.error != ScanError::none) {
@@ -253,29 +251,33 @@ Single to_single(Extended value) { return round_to_single(value.value_); }
 
 Double to_double(Extended value) { return round_to_double(value.value_); }
 
-void write(std::string_view text, Caller caller) {
-    begin(platform::Step::write, caller);
-    put_text(text);
+void write(CONSOLE_WITH_CALLED(std::string_view text)) {
+    CONSOLE_BEGIN(platform::Step::write);
+    if (text.size() == 1) {
+        output.put(text.front());
+    } else {
+        output.append(text);
+    }
 }
 
-void write(Integer number, Caller caller) {
-    begin(platform::Step::write, caller);
+void write(CONSOLE_WITH_CALLED(Integer number)) {
+    CONSOLE_BEGIN(platform::Step::write);
     output.format([number](std::span<char, longest_formatted> room) {
         return integers.format(number.value(), room);
     });
 }
 
-void write(Single number, Caller caller) { write(static_cast<Double>(number), caller); }
+void write(CONSOLE_WITH_CALLED(Single number)) { write(CONSOLE_PASS(static_cast<Double>(number))); }
 
-void write(Double number, Caller caller) {
-    begin(platform::Step::write, caller);
+void write(CONSOLE_WITH_CALLED(Double number)) {
+    CONSOLE_BEGIN(platform::Step::write);
     output.format([number](std::span<char, longest_formatted> room) {
         return format_double(number, room).size();
     });
 }
 
-void line_break(Caller caller) {
-    begin(platform::Step::line_break, caller);
+void line_break(CONSOLE_WITH_CALLED()) {
+    CONSOLE_BEGIN(platform::Step::line_break);
     output.line_feed();
 }
 
@@ -288,17 +290,17 @@ void line_break(Caller caller) {
 #else
 #define CONSOLE_OUT_OF_LINE
 #endif
-CONSOLE_OUT_OF_LINE Integer read_integer(std::string_view prompt, Caller caller) {
-    begin(platform::Step::read, caller);
+CONSOLE_OUT_OF_LINE Integer read_integer(CONSOLE_WITH_CALLED(std::string_view prompt)) {
+    CONSOLE_BEGIN(platform::Step::read);
     return read_number(prompt, scan_integer, Kind::integer);
 }
 
-CONSOLE_OUT_OF_LINE Single read_single(std::string_view prompt, Caller caller) {
-    return to_single(read_double(prompt, caller));
+CONSOLE_OUT_OF_LINE Single read_single(CONSOLE_WITH_CALLED(std::string_view prompt)) {
+    return to_single(read_double(CONSOLE_PASS(prompt)));
 }
 
-CONSOLE_OUT_OF_LINE Double read_double(std::string_view prompt, Caller caller) {
-    begin(platform::Step::read, caller);
+CONSOLE_OUT_OF_LINE Double read_double(CONSOLE_WITH_CALLED(std::string_view prompt)) {
+    CONSOLE_BEGIN(platform::Step::read);
     return read_number(prompt, scan_double, Kind::floating);
 }
 
@@ -321,16 +323,16 @@ std::span<const Integer> trial_primes() {
     return primes;
 }
 
-void final_pause(Caller caller) {
-    begin(platform::Step::pause, caller);
+void final_pause(CONSOLE_WITH_CALLED()) {
+    CONSOLE_BEGIN(platform::Step::pause);
     output.flush();
     if (platform::input_is_terminal()) {
         platform::wait_for_key();
     }
 }
 
-void end_now(Caller caller) {
-    begin(platform::Step::end, caller);
+void end_now(CONSOLE_WITH_CALLED()) {
+    CONSOLE_BEGIN(platform::Step::end);
     output.flush();
     std::exit(0);
 }

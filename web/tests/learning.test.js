@@ -336,18 +336,28 @@ describe('any screen', {concurrency: 4}, () => {
           const background = await page.$eval('body', (e) => getComputedStyle(e).backgroundColor);
           assert.equal(background, 'rgb(22, 22, 22)');
         }
-        if (width !== 1280) {
-          // Mid-replay, for the README.
-          await page.evaluate(() => window.consolePage.showStep(9));
-          await page.waitForFunction(() => document.body.dataset.replay === 'ready');
-          fs.mkdirSync(artifacts, {recursive: true});
-          await page.bringToFront();
-          await page.screenshot({path: path.join(artifacts, `replay-${width}.png`),
-            fullPage: width < 1280});
-        }
         assert.deepEqual(page.errors, []);
         await page.close();
       });
+  }
+});
+
+// For the README: a wide page and a phone's, mid-replay, in build-web/test-artifacts/.
+test('screenshots mid-replay', async () => {
+  for (const [name, width, height] of [['wide', 1600, 900], ['phone', 390, 844]]) {
+    const page = await openPage('?program=calculator', {width, height, touch: width < 600});
+    await settle(page);
+    await type(page, '7\r2\r1\r4\r5\r#');
+    await page.click('#replay-toggle');
+    await page.evaluate(() => window.consolePage.showStep(9));
+    await page.waitForFunction(() => document.body.dataset.replay === 'ready');
+    assert.match(await page.$eval('#step', (e) => e.textContent), /^passo 9 de \d+: escrita/);
+    await page.evaluate(() => document.getElementById('title').scrollIntoView());
+    fs.mkdirSync(artifacts, {recursive: true});
+    await page.bringToFront(); // a page in the background is not drawn
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+    await page.screenshot({path: path.join(artifacts, `replay-${name}.png`)});
+    await page.close();
   }
 });
 
