@@ -264,7 +264,8 @@ describe('the replay', {concurrency: 4}, () => {
     assert.match(await page.$eval('#step', (e) => e.textContent),
       /^passo 20000 de 20000: .*So os primeiros 20000 passos foram guardados\.$/);
     // Only the screens of those steps are kept: far less than the run wrote.
-    assert.ok(await page.evaluate(() => window.consolePage.keptBytes()) < 40000);
+    const kept = await page.evaluate(() => window.consolePage.keptBytes());
+    assert.ok(kept < 40000);
     // The 20000th step is one of the triangle's writes or line breaks, on a screen of
     // asterisks, and the replay's last step is before the live one.
     assert.ok(['write', 'line_break'].includes(steps.at(-1).kind));
@@ -352,7 +353,10 @@ test('screenshots mid-replay', async () => {
     await page.evaluate(() => window.consolePage.showStep(9));
     await page.waitForFunction(() => document.body.dataset.replay === 'ready');
     assert.match(await page.$eval('#step', (e) => e.textContent), /^passo 9 de \d+: escrita/);
-    await page.evaluate(() => document.getElementById('title').scrollIntoView());
+    await page.evaluate(() => {
+      document.getElementById('title').scrollIntoView();
+      window.scrollBy(0, -12);
+    });
     fs.mkdirSync(artifacts, {recursive: true});
     await page.bringToFront(); // a page in the background is not drawn
     await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
