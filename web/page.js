@@ -348,6 +348,8 @@ class Run {
         this.line = []; // what was typed ahead does not count
         this.lines = [];
         this.keyWaiter = done;
+        // The pause writes nothing: its screen is complete as it starts waiting.
+        this.closeStep(this.logged);
         markLine(this.line_);
         document.body.dataset.state = 'pause';
         status.textContent = this.name + ' terminou o trabalho e espera uma tecla para terminar.';

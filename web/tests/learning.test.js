@@ -251,6 +251,25 @@ describe('the replay', {concurrency: 4}, () => {
     await page.close();
   });
 
+  test('opened during a run, the replay gives the terminal back to the program', async () => {
+    const page = await openPage('?program=sum-two');
+    await settle(page);
+    await type(page, '7\r');
+    await page.click('#replay-toggle');
+    await page.waitForFunction(() => document.body.dataset.replay === 'ready');
+    assert.match(await page.$eval('#step', (e) => e.textContent), /^passo 1 de 1: leitura/);
+    await page.keyboard.press('ArrowLeft'); // a step key, not a key for the program
+    await page.click('#replay-toggle');
+    await page.click('#terminal');
+    await type(page, '5\r');
+    assert.equal(await state(page), 'pause');
+    const screen = await page.evaluate(() => window.consolePage.screen());
+    assert.equal(screen.filter(Boolean).at(-1), ' 7+5=12');
+    await page.click('#replay-toggle');
+    assert.match(await page.$eval('#step', (e) => e.textContent), /^passo 9 de 9: pausa final/);
+    await page.close();
+  });
+
   test('a run of many steps keeps the first 20000 and says so', async () => {
     const page = await openPage('?program=star-triangle');
     await settle(page);
