@@ -63,7 +63,7 @@ const encoder = new TextEncoder();
 
 // The columns follow the terminal's width, up to the programs' 80; the rows stay.
 function fitColumns() {
-  const element = document.getElementById(replaying ? 'replay-terminal' : 'terminal');
+  const element = replaying ? replayElement : liveElement;
   const view = replaying ? replayView : live;
   if (element.hidden || element.clientWidth === 0) {
     return;
@@ -127,7 +127,7 @@ class Run {
     this.full = false; // no more steps are kept
     this.needed = Infinity; // how much of the log the kept steps show
     this.steps = []; // {kind, line, end}: end is where its screen ends in the log
-    this.line_ = 0; // the line of the operation the program is in
+    this.sourceLine = 0; // the line of the operation the program is in
     this.lastKind = -1;
   }
 
@@ -153,7 +153,7 @@ class Run {
   // the buffer still holds.
   begin(kind, line, buffered) {
     this.closeStep(this.logged + buffered);
-    this.line_ = line;
+    this.sourceLine = line;
     this.lastKind = kind;
     if (!this.full) {
       if (this.steps.length === keptSteps) {
@@ -195,6 +195,12 @@ class Run {
     this.logged = total;
   }
 
+  // Where a run that ended with this status ended: at an early end's call, at main's
+  // return, or where the input ran out.
+  endLine(code) {
+    return this.lastKind !== stepKinds.indexOf('end') && code === 0 ? returnLine : this.sourceLine;
+  }
+
   // The run has ended: its last step too. A return from main is a step of its own,
   // at the return; so is an end from within a read, there.
   closeSteps(code) {
@@ -203,9 +209,9 @@ class Run {
     }
     this.closeStep(this.logged);
     if (this.lastKind !== stepKinds.indexOf('end') && code !== null) {
-      const line = code === 0 ? returnLine : this.line_;
       if (this.steps.length < keptSteps) {
-        this.steps.push({kind: stepKinds.indexOf('end'), line, end: this.logged});
+        this.steps.push({kind: stepKinds.indexOf('end'), line: this.endLine(code),
+          end: this.logged});
       } else {
         this.full = true;
       }
@@ -316,10 +322,11 @@ class Run {
       return;
     }
     this.closeSteps(code);
-    if (code !== null) {
-      markLine(this.steps.length > 0 && !this.full ? this.steps.at(-1).line : this.line_);
-    }
     this.ended = true;
+    if (code !== null) {
+      this.sourceLine = this.endLine(code);
+      markLine(this.sourceLine);
+    }
     this.reader = null;
     this.keyWaiter = null;
     status.textContent = message;
@@ -338,7 +345,7 @@ class Run {
         this.reader = {size, deliver};
         this.serve();
         if (this.reader) {
-          markLine(this.line_);
+          markLine(this.sourceLine);
           document.body.dataset.state = 'waiting';
           status.textContent = this.name + ' espera uma resposta: digite-a e tecle Enter.';
           updateReplay();
@@ -350,7 +357,7 @@ class Run {
         this.keyWaiter = done;
         // The pause writes nothing: its screen is complete as it starts waiting.
         this.closeStep(this.logged);
-        markLine(this.line_);
+        markLine(this.sourceLine);
         document.body.dataset.state = 'pause';
         status.textContent = this.name + ' terminou o trabalho e espera uma tecla para terminar.';
         updateReplay();
@@ -590,12 +597,10 @@ function closeReplay() {
   }
   delete document.body.dataset.replay;
   fitColumns();
-  markLine(current && !current.ended ? current.line_ : current ? lastLine(current) : 0);
+  markLine(current ? current.sourceLine : 0);
   stepText.textContent = 'Cada escrita, quebra de linha, leitura, pausa e fim do programa e um ' +
     'passo. Com as setas para a esquerda e para a direita se anda de um passo a outro.';
 }
-
-const lastLine = (run) => (run.steps.length > 0 ? run.steps.at(-1).line : run.line_);
 
 // Shows the screen after step number (from 1): the log up to where that step ended.
 function showStep(number) {
