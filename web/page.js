@@ -21,6 +21,9 @@ const themes = {
     selectionBackground: '#b4d0f0'},
 };
 const theme = () => (dark.matches ? themes.dark : themes.light);
+// A phone's screen takes a smaller type, so that more of each line fits.
+const phone = window.matchMedia('(max-width: 30em)');
+const fontSize = () => (phone.matches ? 13 : 15);
 
 function makeTerminal(element) {
   const made = new Terminal({
@@ -29,7 +32,7 @@ function makeTerminal(element) {
     convertEol: true, // a program's line feed starts a new line, as a terminal's output does
     cursorBlink: true,
     fontFamily: 'monospace',
-    fontSize: 15,
+    fontSize: fontSize(),
     theme: theme(),
   });
   const fit = new FitAddon.FitAddon();
@@ -80,6 +83,12 @@ function fitColumns() {
   }
 }
 new ResizeObserver(() => fitColumns()).observe(document.getElementById('run'));
+
+phone.addEventListener('change', () => {
+  terminal.options.fontSize = fontSize();
+  replayTerminal.options.fontSize = fontSize();
+  fitColumns();
+});
 
 dark.addEventListener('change', () => {
   terminal.options.theme = theme();
