@@ -79,6 +79,8 @@ class Output {
                                                                  longest_formatted));
     }
 
+    std::size_t buffered() const { return size_; }
+
     void flush() {
         const std::size_t pending = size_;
         size_ = 0;
@@ -138,6 +140,18 @@ Input input{[](std::span<char> buffer) {
     return transfer.count;
 }};
 
+// Each operation says where the program stands as it begins: the web page follows the
+// run step by step. Elsewhere the operations have no caller to pass on.
+#if defined(__EMSCRIPTEN__)
+#define CONSOLE_WITH_CALLED(...) __VA_ARGS__ __VA_OPT__(, ) Caller caller
+#define CONSOLE_BEGIN(step) platform::begin_step(step, caller.line(), output.buffered())
+#define CONSOLE_PASS(...) __VA_ARGS__, caller
+#else
+#define CONSOLE_WITH_CALLED(...) __VA_ARGS__
+#define CONSOLE_BEGIN(step) static_cast<void>(step)
+#define CONSOLE_PASS(...) __VA_ARGS__
+#endif
+
 enum class Kind { integer, floating };
 
 std::string_view failure_message(ScanError error, Kind kind) {
@@ -178,7 +192,12 @@ std::string_view glued_message(int next, Kind kind) {
 template <class Scan> auto read_number(std::string_view prompt, Scan scan, Kind kind) {
     const bool terminal = platform::input_is_terminal();
     for (;;) {
+        // On the web the prompt is part of the read's step, not a write of its own.
+#if defined(__EMSCRIPTEN__)
+        output.append(prompt);
+#else
         write(prompt);
+#endif
         const auto scanned = scan(input);
         std::string_view message;
         if (scanned.error != ScanError::none) {
@@ -232,7 +251,8 @@ Single to_single(Extended value) { return round_to_single(value.value_); }
 
 Double to_double(Extended value) { return round_to_double(value.value_); }
 
-void write(std::string_view text) {
+void write(CONSOLE_WITH_CALLED(std::string_view text)) {
+    CONSOLE_BEGIN(platform::Step::write);
     if (text.size() == 1) {
         output.put(text.front());
     } else {
@@ -240,21 +260,26 @@ void write(std::string_view text) {
     }
 }
 
-void write(Integer number) {
+void write(CONSOLE_WITH_CALLED(Integer number)) {
+    CONSOLE_BEGIN(platform::Step::write);
     output.format([number](std::span<char, longest_formatted> room) {
         return integers.format(number.value(), room);
     });
 }
 
-void write(Single number) { write(static_cast<Double>(number)); }
+void write(CONSOLE_WITH_CALLED(Single number)) { write(CONSOLE_PASS(static_cast<Double>(number))); }
 
-void write(Double number) {
+void write(CONSOLE_WITH_CALLED(Double number)) {
+    CONSOLE_BEGIN(platform::Step::write);
     output.format([number](std::span<char, longest_formatted> room) {
         return format_double(number, room).size();
     });
 }
 
-void line_break() { output.line_feed(); }
+void line_break(CONSOLE_WITH_CALLED()) {
+    CONSOLE_BEGIN(platform::Step::line_break);
+    output.line_feed();
+}
 
 // The reads run once per answer and are kept out of line: inlined into a program's main,
 // their failure paths would make the compiler lay out the loops after them as cold code.
@@ -265,15 +290,17 @@ void line_break() { output.line_feed(); }
 #else
 #define CONSOLE_OUT_OF_LINE
 #endif
-CONSOLE_OUT_OF_LINE Integer read_integer(std::string_view prompt) {
+CONSOLE_OUT_OF_LINE Integer read_integer(CONSOLE_WITH_CALLED(std::string_view prompt)) {
+    CONSOLE_BEGIN(platform::Step::read);
     return read_number(prompt, scan_integer, Kind::integer);
 }
 
-CONSOLE_OUT_OF_LINE Single read_single(std::string_view prompt) {
-    return to_single(read_double(prompt));
+CONSOLE_OUT_OF_LINE Single read_single(CONSOLE_WITH_CALLED(std::string_view prompt)) {
+    return to_single(read_double(CONSOLE_PASS(prompt)));
 }
 
-CONSOLE_OUT_OF_LINE Double read_double(std::string_view prompt) {
+CONSOLE_OUT_OF_LINE Double read_double(CONSOLE_WITH_CALLED(std::string_view prompt)) {
+    CONSOLE_BEGIN(platform::Step::read);
     return read_number(prompt, scan_double, Kind::floating);
 }
 
@@ -296,14 +323,16 @@ std::span<const Integer> trial_primes() {
     return primes;
 }
 
-void final_pause() {
+void final_pause(CONSOLE_WITH_CALLED()) {
+    CONSOLE_BEGIN(platform::Step::pause);
     output.flush();
     if (platform::input_is_terminal()) {
         platform::wait_for_key();
     }
 }
 
-void end_now() {
+void end_now(CONSOLE_WITH_CALLED()) {
+    CONSOLE_BEGIN(platform::Step::end);
     output.flush();
     std::exit(0);
 }

@@ -9,6 +9,10 @@
 #include <span>
 #include <string_view>
 #include <type_traits>
+#include <version>
+#if defined(__EMSCRIPTEN__) && defined(__cpp_lib_source_location)
+#include <source_location>
+#endif
 
 #include "console/soft-extended.hpp"
 
@@ -134,27 +138,52 @@ Double to_double(Extended value);
 // a composite number has a prime divisor no greater than its square root.
 std::span<const Integer> trial_primes();
 
+// Where a program called a frame operation from, for the web page, which marks that
+// line of its source: a defaulted last parameter, taken at the caller's line. Only the
+// web build has it; elsewhere the operations are declared without it, so that their
+// calls, and what the compiler inlines, stay exactly as they were.
+#if defined(__EMSCRIPTEN__)
+class Caller {
+  public:
+#if defined(__cpp_lib_source_location)
+    explicit constexpr Caller(std::source_location here = std::source_location::current())
+        : line_(here.line()) {}
+#else
+    // A C++ library without <source_location>: the compiler's own word for it.
+    explicit constexpr Caller(unsigned line = __builtin_LINE()) : line_(line) {}
+#endif
+    constexpr unsigned line() const { return line_; }
+
+  private:
+    unsigned line_;
+};
+// An operation's parameters, then the caller's.
+#define CONSOLE_WITH_CALLER(...) __VA_ARGS__ __VA_OPT__(, ) Caller caller = Caller()
+#else
+#define CONSOLE_WITH_CALLER(...) __VA_ARGS__
+#endif
+
 // Output. Texts and numbers are buffered; everything written is visible before the
 // program blocks on a read, at the pause and at every end.
-void write(std::string_view text);
-void write(Integer number);
-void write(Single number); // widened to Double first
-void write(Double number);
-void write(int) = delete; // a bare literal would silently print as a Double
-void line_break();
+void write(CONSOLE_WITH_CALLER(std::string_view text));
+void write(CONSOLE_WITH_CALLER(Integer number));
+void write(CONSOLE_WITH_CALLER(Single number)); // widened to Double first
+void write(CONSOLE_WITH_CALLER(Double number));
+void write(CONSOLE_WITH_CALLER(int)) = delete; // a bare literal would print as a Double
+void line_break(CONSOLE_WITH_CALLER());
 
 // Input. Writes the prompt, then reads one number. A read that fails never returns
 // a value: at a terminal the prompt is asked again, otherwise the program ends with
 // status 1 and one line on standard error.
-Integer read_integer(std::string_view prompt);
-Single read_single(std::string_view prompt);
-Double read_double(std::string_view prompt);
+Integer read_integer(CONSOLE_WITH_CALLER(std::string_view prompt));
+Single read_single(CONSOLE_WITH_CALLER(std::string_view prompt));
+Double read_double(CONSOLE_WITH_CALLER(std::string_view prompt));
 
 // Flushes and waits for one new key press at the terminal, unechoed. Returns at once
 // when standard input is not a terminal.
-void final_pause();
+void final_pause(CONSOLE_WITH_CALLER());
 
 // Flushes and ends the process with status 0, without the final pause.
-[[noreturn]] void end_now();
+[[noreturn]] void end_now(CONSOLE_WITH_CALLER());
 
 } // namespace console

@@ -41,6 +41,11 @@ EM_JS(int, host_write, (int stream, const char *bytes, int size), {
     return error ? ERRNO_CODES[error] || ERRNO_CODES.EIO : 0;
 });
 
+// Hosts that do not follow the steps (node's) need not have step.
+EM_JS(void, host_step, (int step, int line, int buffered), {
+    if (Module.host.step) Module.host.step(step, line, buffered);
+});
+
 EM_JS(int, host_program_name, (char *buffer, int size),
       { return stringToUTF8(Module['thisProgram'], buffer, size); });
 // clang-format on
@@ -91,5 +96,9 @@ std::string_view program_name() {
 }
 
 void wait_for_key() { host_wait_for_key(); }
+
+void begin_step(Step step, unsigned line, std::size_t buffered) {
+    host_step(static_cast<int>(step), static_cast<int>(line), static_cast<int>(buffered));
+}
 
 } // namespace console::platform

@@ -37,4 +37,10 @@ std::string_view program_name();
 // restores the terminal on every way out.
 void wait_for_key();
 
+// The web page follows a run step by step: each frame operation says, as it begins,
+// which it is, the line of the program that called it, and how many bytes written
+// before it still wait in the output buffer. Only the web platform has it.
+enum class Step { write, line_break, read, pause, end };
+void begin_step(Step step, unsigned line, std::size_t buffered);
+
 } // namespace console::platform
