@@ -182,6 +182,14 @@ extern "C" void on_stop_signal(int) {
     std::raise(SIGTSTP); // stopped here until continued
     struct sigaction kept {};
     install(SIGTSTP, on_stop_signal, &kept);
+    // A group with no parent in the session (a program that heads its own session) is
+    // never stopped: the stop is discarded and no continue follows, so the pause takes
+    // the key mode back here. After a real stop the pending continue does that.
+    sigset_t pending;
+    sigpending(&pending);
+    if (sigismember(&pending, SIGCONT) == 0) {
+        enter_key_mode();
+    }
     errno = saved_errno;
 }
 

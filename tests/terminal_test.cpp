@@ -358,6 +358,26 @@ TEST(TerminalTest, AStopDuringThePauseRestoresTheTerminalUntilContinued) {
     EXPECT_TRUE(terminal.line_mode());
 }
 
+// Started straight on the terminal (a terminal's own command, a remote login's), the
+// program heads its own session: a stop is discarded and no continue follows. Ctrl-Z
+// then leaves the pause as it was, waiting for one unechoed key.
+TEST(TerminalTest, CtrlZAtThePauseOfASessionLeaderKeepsTheKeyPause) {
+    Terminal terminal("sum-two");
+    terminal.type("1\r2\r");
+    ASSERT_TRUE(terminal.shows("1+2=3"));
+    ASSERT_TRUE(terminal.enters_key_mode());
+    for (int stop = 1; stop <= 2; ++stop) {
+        SCOPED_TRACE(stop);
+        terminal.type("\x1a"); // Ctrl-Z
+        std::this_thread::sleep_for(settle);
+        EXPECT_TRUE(terminal.key_mode()) << "the pause was left in line mode";
+    }
+    terminal.type("k");
+    EXPECT_TRUE(exited_with(terminal.ends(), 0)) << "one key did not end the pause";
+    EXPECT_EQ(terminal.rest(), "") << "the key was echoed";
+    EXPECT_TRUE(terminal.line_mode());
+}
+
 // An interactive shell with job control on the terminal, started without any
 // settings of the person's own.
 class ShellTerminal {
