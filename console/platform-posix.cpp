@@ -33,6 +33,14 @@ bool output_is_terminal() {
     return terminal;
 }
 
+// The terminal on standard error is taken to be the dialogue's: two terminals at once
+// are rare, and one of them could be named twice (/dev/tty and its own name).
+bool error_shows_dialogue() {
+    static const bool shows =
+        isatty(STDERR_FILENO) == 1 && (output_is_terminal() || input_is_terminal());
+    return shows;
+}
+
 Transfer read_input(std::span<char> buffer) {
     for (;;) {
         const ssize_t count = read(STDIN_FILENO, buffer.data(), buffer.size());

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <poll.h>
 #include <pty.h>
@@ -541,6 +542,27 @@ TEST(TerminalTest, NoMessageSticksToAPrompt) {
         Terminal terminal("sum-two");
         terminal.type(run.keys);
         EXPECT_TRUE(terminal.shows(run.screen));
+    }
+}
+
+// The fresh line is for the terminal that shows both the prompt and the message: with
+// the prompt on the terminal and standard error sent to a file or a pipe, the file
+// gets the message line alone.
+TEST(TerminalTest, AnErrorLineAwayFromTheTerminalHasNoBlankLineFirst) {
+    for (const char *redirection : {"2>\"$1\"", "2>&1 >/dev/tty | cat >\"$1\""}) {
+        SCOPED_TRACE(redirection);
+        char errors[] = "/tmp/terminal-test-errors-XXXXXX";
+        const int fd = mkstemp(errors);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        Terminal terminal({"sh", "-c", std::string("printf abc | \"$0\" ") + redirection,
+                           testing_support::program_path("sum-two"), errors});
+        EXPECT_TRUE(terminal.shows("Digite um numero: "));
+        EXPECT_TRUE(terminal.ends()); // the status is cat's in the pipe
+        std::ifstream file(errors);
+        const std::string said{std::istreambuf_iterator<char>(file), {}};
+        EXPECT_EQ(said, "sum-two: entrada invalida: digite um numero inteiro\n");
+        unlink(errors);
     }
 }
 
