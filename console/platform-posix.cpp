@@ -15,7 +15,30 @@
 
 namespace console::platform {
 
+namespace {
+
+// A write beyond the file-size limit raises this signal before it fails. Sent by the
+// system to the writer itself, it is let go, so that the write fails with "file too
+// large" and is said as any write error; sent by anyone else it has its usual effect.
+extern "C" void on_file_size_limit(int signal_number, siginfo_t *info, void *) {
+    if (info->si_code == SI_USER && info->si_pid == getpid()) {
+        return;
+    }
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number); // blocked while this runs; takes effect on return
+}
+
+} // namespace
+
 void prepare_streams() {
+    struct sigaction action {};
+    action.sa_sigaction = on_file_size_limit;
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    struct sigaction previous {};
+    sigaction(SIGXFSZ, nullptr, &previous);
+    if (previous.sa_handler == SIG_DFL) { // ignored or handled by the caller: left so
+        sigaction(SIGXFSZ, &action, nullptr);
+    }
 #if defined(F_SETPIPE_SZ)
     // Bulk output into a pipe moves in far fewer steps through a larger pipe. Where the
     // system refuses, or standard output is no pipe at all, nothing changes.
