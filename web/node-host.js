@@ -186,8 +186,10 @@ function serve() {
   }
 }
 
-// Past the file-size limit a write fails ("EFBIG") and is said, instead of the limit's
-// signal ending the program without a word.
+// Node ignores the signal of the file-size limit, so that a write past it fails
+// ("EFBIG") and is said. A listener of its own keeps it so once the pause, which
+// listens to it too, has removed its listener: the last one's removal restores the
+// default action.
 process.on('SIGXFSZ', () => {});
 
 function writeAll(stream, bytes) {
