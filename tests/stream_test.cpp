@@ -47,6 +47,9 @@ TEST(StreamTest, AStreamErrorIsSaidOnceAndFails) {
 // Past the file-size limit a write fails, and the program says so as for a full disk
 // instead of being ended by the limit's signal.
 TEST(StreamTest, AFileSizeLimitIsAWriteErrorSaidOnce) {
+    if (testing_support::program_path("").ends_with(".exe")) {
+        GTEST_SKIP() << "no such limit on Windows: under wine it would end wine itself";
+    }
     char path[] = "/tmp/stream-test-limit-XXXXXX";
     const int file = mkstemp(path);
     ASSERT_GE(file, 0);
