@@ -64,6 +64,7 @@ function endBy(signal) {
   process.on(signal, () => {});
   process.removeAllListeners(signal);
   process.kill(process.pid, signal);
+  process.exit(128 + require('os').constants.signals[signal]); // as a shell would report it
 }
 
 // Whose default action ends the program, but for the faults of node itself.

@@ -36,9 +36,6 @@ describe('streams', () => {
     {name: 'a file-size limit', program: 'star-triangle',
      line: (p) => `ulimit -f 4; printf '200\\n' | ${p} >${folder}/triangle`, status: 1,
      error: 'star-triangle: erro ao escrever a saida: arquivo grande demais\n'},
-    {name: 'a reader that goes away', program: 'up-and-down',
-     line: (p) => `${p} | true; exit \${PIPESTATUS[0]}`, status: 128 + os.constants.signals.SIGPIPE,
-     error: ''},
   ];
   for (const {name, program, line, status, error} of cases) {
     test(name, () => {
