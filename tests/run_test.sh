@@ -107,9 +107,7 @@ chmod 755 "$work"
 ((EUID == 0)) || chmod -R a-w "$tree"
 expect_run "./run in a clone that is not writable" 0 "7+5=12" '7\n5\n' as_reader "$tree/run" sum-two
 [[ -z $err ]] || fail "./run of an up-to-date program in a clone that is not writable said: '$err'"
-((EUID == 0)) || chmod u+w "$tree/console"
 touch "$tree/console/console.cpp"
-((EUID == 0)) || chmod a-w "$tree/console"
 for name in sum-two neighbours; do # out of date, never built
     expect_run "./run $name to build in a clone that is not writable" 1 "" "" \
         as_reader "$tree/run" "$name"
