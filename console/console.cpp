@@ -18,7 +18,8 @@ void report(std::string_view message);
 
 // Whether the terminal's cursor stands at the start of a line: after output to the
 // terminal that ended with a line feed, or after a typed line whose Enter the terminal
-// echoed. An error line then begins on a line of its own, never stuck to a prompt.
+// echoed. An error line then begins on a line of its own, never stuck to a prompt, when
+// it shows on that terminal; a file or pipe gets the line alone.
 bool at_line_start = true;
 
 // Standard output goes through this buffer, one system call per flush. It is
@@ -118,7 +119,7 @@ Output output;
 IntegerFormatter integers;
 
 void report(std::string_view message) {
-    std::string line = at_line_start ? "" : "\n";
+    std::string line = at_line_start || !platform::error_shows_dialogue() ? "" : "\n";
     at_line_start = true;
     line += platform::program_name();
     line += ": ";

@@ -15,7 +15,30 @@
 
 namespace console::platform {
 
+namespace {
+
+// A write beyond the file-size limit raises this signal before it fails. Sent by the
+// system to the writer itself, it is let go, so that the write fails with "file too
+// large" and is said as any write error; sent by anyone else it has its usual effect.
+extern "C" void on_file_size_limit(int signal_number, siginfo_t *info, void *) {
+    if (info->si_code == SI_USER && info->si_pid == getpid()) {
+        return;
+    }
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number); // blocked while this runs; takes effect on return
+}
+
+} // namespace
+
 void prepare_streams() {
+    struct sigaction action {};
+    action.sa_sigaction = on_file_size_limit;
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    struct sigaction previous {};
+    sigaction(SIGXFSZ, nullptr, &previous);
+    if (previous.sa_handler == SIG_DFL) { // ignored or handled by the caller: left so
+        sigaction(SIGXFSZ, &action, nullptr);
+    }
 #if defined(F_SETPIPE_SZ)
     // Bulk output into a pipe moves in far fewer steps through a larger pipe. Where the
     // system refuses, or standard output is no pipe at all, nothing changes.
@@ -31,6 +54,14 @@ bool input_is_terminal() {
 bool output_is_terminal() {
     static const bool terminal = isatty(STDOUT_FILENO) == 1;
     return terminal;
+}
+
+// The terminal on standard error is taken to be the dialogue's: two terminals at once
+// are rare, and one of them could be named twice (/dev/tty and its own name).
+bool error_shows_dialogue() {
+    static const bool shows =
+        isatty(STDERR_FILENO) == 1 && (output_is_terminal() || input_is_terminal());
+    return shows;
 }
 
 Transfer read_input(std::span<char> buffer) {
@@ -182,6 +213,14 @@ extern "C" void on_stop_signal(int) {
     std::raise(SIGTSTP); // stopped here until continued
     struct sigaction kept {};
     install(SIGTSTP, on_stop_signal, &kept);
+    // A group with no parent in the session (a program that heads its own session) is
+    // never stopped: the stop is discarded and no continue follows, so the pause takes
+    // the key mode back here. After a real stop the pending continue does that.
+    sigset_t pending;
+    sigpending(&pending);
+    if (sigismember(&pending, SIGCONT) == 0) {
+        enter_key_mode();
+    }
     errno = saved_errno;
 }
 

@@ -68,6 +68,12 @@ bool output_is_terminal() {
     return terminal;
 }
 
+bool error_shows_dialogue() {
+    static const bool shows =
+        host_is_terminal(standard_error) == 1 && (output_is_terminal() || input_is_terminal());
+    return shows;
+}
+
 Transfer read_input(std::span<char> buffer) {
     const int count = host_read(buffer.data(), static_cast<int>(buffer.size()));
     if (count < 0) {

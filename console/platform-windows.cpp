@@ -92,6 +92,13 @@ bool output_is_terminal() {
     return terminal;
 }
 
+// A process has one console at most: any two streams that are consoles share it.
+bool error_shows_dialogue() {
+    static const bool shows =
+        is_console(GetStdHandle(STD_ERROR_HANDLE)) && (output_is_terminal() || input_is_terminal());
+    return shows;
+}
+
 Transfer read_input(std::span<char> buffer) {
     if (input_ended) {
         return {};

@@ -14,6 +14,9 @@ void prepare_streams();
 
 bool input_is_terminal();
 bool output_is_terminal();
+// Standard error is a terminal, and the dialogue shows on a terminal too (standard
+// output or input is one): only there does an error line need a line of its own.
+bool error_shows_dialogue();
 
 struct Transfer {
     std::size_t count = 0; // bytes read; 0 with error 0 is the end of input

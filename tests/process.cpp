@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,6 +80,12 @@ Outcome run_once(const Launch &launch) {
     if (pid == 0) {
         std::signal(SIGPIPE, SIG_DFL); // an ignored signal would stay ignored across exec
         setpgid(0, 0);                 // a group of its own: a launcher's children end with it
+        if (launch.file_size_limit >= 0) {
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = static_cast<rlim_t>(launch.file_size_limit);
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         dup2(launch.input_fd >= 0 ? launch.input_fd : in[0], STDIN_FILENO);
         dup2(launch.output_fd >= 0 ? launch.output_fd : out[1], STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);

@@ -40,6 +40,7 @@ struct Launch {
     int output_fd = -1;                     // standard output goes here instead of a pipe when set
     std::chrono::milliseconds limit{10000}; // killed after this long (a hang guard)
     int input_fd = -1;                      // standard input comes from here instead when set
+    long long file_size_limit = -1;         // bytes a file may grow to (ulimit -f); -1: none
 };
 
 // A launch that does not end within its limit is killed and run once more, saying so

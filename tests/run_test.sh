@@ -183,6 +183,33 @@ moved)
     expect_run "./run with the build folder of a tree that is gone" 0 "7+5=12" '7\n5\n' \
         "$work/other/run" sum-two
     ;;
+read-only)
+    # A clone that cannot be written to (another user's, a read-only mount): a built,
+    # up-to-date program runs; one that needs building is refused in one sentence. Root
+    # writes anywhere, so there the clone is read by an unprivileged user instead.
+    tree=$work/plain
+    copy_tree "$tree"
+    expect_run "./run sum-two to build it" 0 "7+5=12" '7\n5\n' "$tree/run" sum-two
+    as_reader() {
+        if ((EUID == 0)); then
+            setpriv --reuid=65534 --regid=65534 --clear-groups "$@"
+        else
+            "$@"
+        fi
+    }
+    chmod 755 "$work"
+    ((EUID == 0)) || chmod -R a-w "$tree"
+    expect_run "./run in a clone that is not writable" 0 "7+5=12" '7\n5\n' as_reader "$tree/run" sum-two
+    [[ -z $err ]] || fail "./run of an up-to-date program in a clone that is not writable said: '$err'"
+    touch "$tree/console/console.cpp"
+    for name in sum-two neighbours; do # out of date, never built
+        expect_run "./run $name to build in a clone that is not writable" 1 "" "" \
+            as_reader "$tree/run" "$name"
+        [[ $err == "run: cannot build $name here: this clone is not writable ($tree)" ]] ||
+            fail "./run $name in a clone that is not writable said: '$err'"
+    done
+    ((EUID == 0)) || chmod -R u+w "$tree"
+    ;;
 *)
     fail "no part named '$part'"
     ;;

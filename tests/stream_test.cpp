@@ -44,6 +44,28 @@ TEST(StreamTest, AStreamErrorIsSaidOnceAndFails) {
     }
 }
 
+// Past the file-size limit a write fails, and the program says so as for a full disk
+// instead of being ended by the limit's signal.
+TEST(StreamTest, AFileSizeLimitIsAWriteErrorSaidOnce) {
+    if (testing_support::program_path("").ends_with(".exe")) {
+        GTEST_SKIP() << "no such limit on Windows: under wine it would end wine itself";
+    }
+    char path[] = "/tmp/stream-test-limit-XXXXXX";
+    const int file = mkstemp(path);
+    ASSERT_GE(file, 0);
+    Launch launch{"star-triangle", "200\n"}; // some 20 kB of asterisks
+    launch.output_fd = file;
+    launch.file_size_limit = 4096;
+    const Outcome outcome = run(launch);
+    const off_t size = lseek(file, 0, SEEK_END);
+    close(file);
+    unlink(path);
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.error, "star-triangle: erro ao escrever a saida: arquivo grande demais\n");
+    EXPECT_EQ(size, 4096) << "the output up to the limit was not written";
+}
+
 // A device is no terminal for being a device (Windows' own check says so of any
 // character device): its endless zero bytes are a failed read, said once, not a
 // question asked again without end.

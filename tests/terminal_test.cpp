@@ -6,6 +6,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <poll.h>
 #include <pty.h>
@@ -358,6 +359,26 @@ TEST(TerminalTest, AStopDuringThePauseRestoresTheTerminalUntilContinued) {
     EXPECT_TRUE(terminal.line_mode());
 }
 
+// Started straight on the terminal (a terminal's own command, a remote login's), the
+// program heads its own session: a stop is discarded and no continue follows. Ctrl-Z
+// then leaves the pause as it was, waiting for one unechoed key.
+TEST(TerminalTest, CtrlZAtThePauseOfASessionLeaderKeepsTheKeyPause) {
+    Terminal terminal("sum-two");
+    terminal.type("1\r2\r");
+    ASSERT_TRUE(terminal.shows("1+2=3"));
+    ASSERT_TRUE(terminal.enters_key_mode());
+    for (int stop = 1; stop <= 2; ++stop) {
+        SCOPED_TRACE(stop);
+        terminal.type("\x1a"); // Ctrl-Z
+        std::this_thread::sleep_for(settle);
+        EXPECT_TRUE(terminal.key_mode()) << "the pause was left in line mode";
+    }
+    terminal.type("k");
+    EXPECT_TRUE(exited_with(terminal.ends(), 0)) << "one key did not end the pause";
+    EXPECT_EQ(terminal.rest(), "") << "the key was echoed";
+    EXPECT_TRUE(terminal.line_mode());
+}
+
 // An interactive shell with job control on the terminal, started without any
 // settings of the person's own.
 class ShellTerminal {
@@ -521,6 +542,27 @@ TEST(TerminalTest, NoMessageSticksToAPrompt) {
         Terminal terminal("sum-two");
         terminal.type(run.keys);
         EXPECT_TRUE(terminal.shows(run.screen));
+    }
+}
+
+// The fresh line is for the terminal that shows both the prompt and the message: with
+// the prompt on the terminal and standard error sent to a file or a pipe, the file
+// gets the message line alone.
+TEST(TerminalTest, AnErrorLineAwayFromTheTerminalHasNoBlankLineFirst) {
+    for (const char *redirection : {"2>\"$1\"", "2>&1 >/dev/tty | cat >\"$1\""}) {
+        SCOPED_TRACE(redirection);
+        char errors[] = "/tmp/terminal-test-errors-XXXXXX";
+        const int fd = mkstemp(errors);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        Terminal terminal({"sh", "-c", std::string("printf abc | \"$0\" ") + redirection,
+                           testing_support::program_path("sum-two"), errors});
+        EXPECT_TRUE(terminal.shows("Digite um numero: "));
+        EXPECT_TRUE(terminal.ends()); // the status is cat's in the pipe
+        std::ifstream file(errors);
+        const std::string said{std::istreambuf_iterator<char>(file), {}};
+        EXPECT_EQ(said, "sum-two: entrada invalida: digite um numero inteiro\n");
+        unlink(errors);
     }
 }
 

@@ -1,11 +1,13 @@
 'use strict';
 // Runs one program of the web module under node, on this process's standard streams:
-//   node --no-experimental-fetch web/node-host.js MODULE.js NAME
+//   node --no-experimental-fetch web/node-host.js MODULE.js NAME [CLOSED]
+// CLOSED names the standard streams (0, 1) that were closed before node replaced them.
 // Output goes out as it is written; a read waits for standard input. At a terminal the
 // terminal does the line editing, and the pause takes one key in raw mode.
 const fs = require('fs');
 
-const [modulePath, name] = process.argv.slice(2);
+const [modulePath, name, closed = ''] = process.argv.slice(2);
+const isClosed = (stream) => closed.includes(String(stream));
 const createConsole = require(modulePath);
 const wasm = new WebAssembly.Module(fs.readFileSync(modulePath.replace(/\.js$/, '.wasm')));
 
@@ -13,15 +15,121 @@ const wasm = new WebAssembly.Module(fs.readFileSync(modulePath.replace(/\.js$/, 
 // which can switch it to raw mode for the pause; anything else straight from the file,
 // so that its errors (a directory, a write-only descriptor) are seen as errors.
 const input = {chunks: [], ended: false, error: null, waiting: null, keyWaiting: null};
-const terminal = require('tty').isatty(0);
+const terminal = !isClosed(0) && require('tty').isatty(0);
+
+// The key mode of the pause, as the native frame keeps it: every signal that ends the
+// program leaves it first, a stop leaves it until the program continues, and only a
+// program in the foreground touches the terminal's modes: in the background they
+// belong to someone else, and trying would stop it again.
+function inForeground() {
+  try {
+    // After the name: state, parent, group, session, terminal, the terminal's foreground group.
+    const fields = fs.readFileSync('/proc/self/stat', 'utf8').replace(/^.*\) /s, '').split(' ');
+    return fields[5] === '-1' || fields[5] === fields[2];
+  } catch {
+    return true; // no /proc: taken as in the foreground, as before
+  }
+}
+
+function enterKeyMode() {
+  if (!input.keyWaiting || process.stdin.isRaw) {
+    return;
+  }
+  if (inForeground()) {
+    process.stdin.setRawMode(true);
+    return;
+  }
+  // Continued in the background: stopped as any reader of the terminal there, so that
+  // being brought back is a continue. A little later, so that the signals that came
+  // with this one (kill %1 sends its signal, then a continue) are seen first.
+  setTimeout(() => {
+    if (input.keyWaiting && !inForeground()) {
+      process.kill(process.pid, 'SIGTTIN');
+    }
+  }, 20);
+}
+
+function leaveKeyMode() {
+  if (process.stdin.isRaw && inForeground()) {
+    process.stdin.setRawMode(false);
+  }
+}
+
+// Ends this process by the signal's default action, as a native program ends by it.
+// Adding and removing a listener puts that action back, also for the signals node
+// ignores (SIGPIPE).
+function endBy(signal) {
+  leaveKeyMode();
+  process.removeAllListeners(signal);
+  process.on(signal, () => {});
+  process.removeAllListeners(signal);
+  process.kill(process.pid, signal);
+  process.exit(128 + require('os').constants.signals[signal]); // as a shell would report it
+}
+
+// Whose default action ends the program, but for the faults of node itself.
+const endingSignals = ['SIGHUP', 'SIGINT', 'SIGQUIT', 'SIGTRAP', 'SIGABRT', 'SIGUSR1', 'SIGUSR2',
+  'SIGPIPE', 'SIGALRM', 'SIGTERM', 'SIGSTKFLT', 'SIGXCPU', 'SIGXFSZ', 'SIGVTALRM', 'SIGPROF',
+  'SIGPOLL', 'SIGPWR', 'SIGSYS'].filter((signal) => signal in require('os').constants.signals);
+
+function onStop() {
+  leaveKeyMode();
+  process.removeListener('SIGTSTP', onStop);
+  process.on('SIGTSTP', () => {});
+  process.removeAllListeners('SIGTSTP');
+  process.kill(process.pid, 'SIGTSTP'); // stopped here until continued
+  process.on('SIGTSTP', onStop);
+  // A group with no parent in the session (run-node heading its own session) is never
+  // stopped: the stop is discarded and no continue follows.
+  enterKeyMode();
+}
+
+// After any stop, also one that cannot be caught: the shell may have put its own modes
+// back meanwhile, so raw mode is set again, not trusted.
+function onContinue() {
+  if (input.keyWaiting && process.stdin.isRaw && inForeground()) {
+    process.stdin.setRawMode(false);
+  }
+  enterKeyMode();
+}
+
+const pauseSignals = Object.fromEntries(endingSignals.map((signal) => [signal, () => endBy(signal)]));
+
+function holdPause() {
+  for (const [signal, listener] of Object.entries(pauseSignals)) {
+    process.on(signal, listener);
+  }
+  process.on('SIGTSTP', onStop);
+  process.on('SIGCONT', onContinue);
+  enterKeyMode();
+}
+
+function releasePause() {
+  leaveKeyMode();
+  for (const [signal, listener] of Object.entries(pauseSignals)) {
+    process.removeListener(signal, listener);
+  }
+  process.removeListener('SIGTSTP', onStop);
+  process.removeListener('SIGCONT', onContinue);
+}
+
+// In raw mode the terminal sends its signal keys as bytes; they act as they do at the
+// native pause.
+const interrupt = 3;
+const quit = 28;
+const suspend = 26;
 
 function arrived(chunk) {
+  if (input.keyWaiting && chunk[0] === suspend) {
+    onStop();
+    return;
+  }
   if (input.keyWaiting) {
     const done = input.keyWaiting;
+    releasePause();
     input.keyWaiting = null;
-    process.stdin.setRawMode(false);
-    if (chunk[0] === 3) {
-      process.exit(130); // Ctrl-C at the pause interrupts, as at a terminal
+    if (chunk[0] === interrupt || chunk[0] === quit) {
+      endBy(chunk[0] === interrupt ? 'SIGINT' : 'SIGQUIT');
     }
     done();
     return;
@@ -50,7 +158,9 @@ function readFile() {
   });
 }
 
-if (terminal) {
+if (isClosed(0)) {
+  ended('EBADF');
+} else if (terminal) {
   process.stdin.on('data', arrived);
   process.stdin.on('end', () => ended(null));
 } else {
@@ -77,17 +187,23 @@ function serve() {
   }
 }
 
-const closedReaderStatus = 141; // 128 + SIGPIPE, as a shell reports that end
+// Node ignores the signal of the file-size limit, so that a write past it fails
+// ("EFBIG") and is said. A listener of its own keeps it so once the pause, which
+// listens to it too, has removed its listener: the last one's removal restores the
+// default action.
+process.on('SIGXFSZ', () => {});
 
 function writeAll(stream, bytes) {
+  if (isClosed(stream)) {
+    return 'EBADF';
+  }
   let offset = 0;
   while (offset < bytes.length) {
     try {
       offset += fs.writeSync(stream, bytes, offset);
     } catch (error) {
       if (error.code === 'EPIPE' && stream === 1) {
-        // The reader has gone. Node ignores SIGPIPE, so web/run-node ends by it instead.
-        process.exit(closedReaderStatus);
+        endBy('SIGPIPE'); // the reader has gone: ended as any Unix tool is
       }
       if (error.code !== 'EAGAIN') {
         return error.code; // by name: the module has its own numbers
@@ -98,7 +214,7 @@ function writeAll(stream, bytes) {
 }
 
 const host = {
-  isTerminal: (stream) => require('tty').isatty(stream),
+  isTerminal: (stream) => !isClosed(stream) && require('tty').isatty(stream),
   read(size, deliver) {
     input.waiting = {size, deliver};
     serve();
@@ -106,7 +222,7 @@ const host = {
   waitForKey(done) {
     input.chunks = []; // what was typed ahead does not count
     input.keyWaiting = done;
-    process.stdin.setRawMode(true);
+    holdPause();
   },
   write: writeAll,
   // A program may end while it runs on from a read; onExit has said how.

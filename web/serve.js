@@ -15,23 +15,56 @@ const types = {
   '.png': 'image/png',
 };
 
+// The file a request's path names inside root, or the status that refuses it.
+function fileOf(root, url) {
+  let wanted;
+  try {
+    wanted = decodeURIComponent(new URL(url, 'http://localhost').pathname);
+  } catch {
+    return {status: 400}; // a broken escape, or no URL at all
+  }
+  if (wanted.includes('\0')) {
+    return {status: 400};
+  }
+  const file = path.join(root, wanted.endsWith('/') ? wanted + 'index.html' : wanted);
+  if (!file.startsWith(root + path.sep)) {
+    return {status: 403};
+  }
+  return {file};
+}
+
+function answer(root, request, response) {
+  if (request.method !== 'GET' && request.method !== 'HEAD') {
+    response.writeHead(405, {Allow: 'GET, HEAD'}).end();
+    return;
+  }
+  const {file, status} = fileOf(root, request.url);
+  if (!file) {
+    response.writeHead(status).end();
+    return;
+  }
+  fs.readFile(file, (error, bytes) => {
+    if (error) {
+      response.writeHead(404, {'Content-Type': 'text/plain'}).end('nao encontrado\n');
+      return;
+    }
+    const type = types[path.extname(file)] || 'application/octet-stream';
+    response.writeHead(200, {'Content-Type': type, 'Cache-Control': 'no-cache'}).end(bytes);
+  });
+}
+
 function serve(folder, port = 0) {
   const root = path.resolve(folder);
   const server = http.createServer((request, response) => {
-    const wanted = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-    const file = path.join(root, wanted.endsWith('/') ? wanted + 'index.html' : wanted);
-    if (!file.startsWith(root + path.sep)) {
-      response.writeHead(403).end();
-      return;
-    }
-    fs.readFile(file, (error, bytes) => {
-      if (error) {
-        response.writeHead(404, {'Content-Type': 'text/plain'}).end('nao encontrado\n');
-        return;
+    try {
+      answer(root, request, response);
+    } catch {
+      // Whatever a request held, the server answers it and goes on serving.
+      if (!response.headersSent) {
+        response.writeHead(500);
       }
-      const type = types[path.extname(file)] || 'application/octet-stream';
-      response.writeHead(200, {'Content-Type': type, 'Cache-Control': 'no-cache'}).end(bytes);
-    });
+      response.end();
+    }
   });
   return new Promise((resolve, reject) => {
     server.once('error', (error) => {
