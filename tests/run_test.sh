@@ -190,21 +190,16 @@ read-only)
     tree=$work/plain
     copy_tree "$tree"
     expect_run "./run sum-two to build it" 0 "7+5=12" '7\n5\n' "$tree/run" sum-two
-    as_reader() {
-        if ((EUID == 0)); then
-            setpriv --reuid=65534 --regid=65534 --clear-groups "$@"
-        else
-            "$@"
-        fi
-    }
+    reader=()
+    ((EUID != 0)) || reader=(setpriv --reuid=65534 --regid=65534 --clear-groups)
     chmod 755 "$work"
     ((EUID == 0)) || chmod -R a-w "$tree"
-    expect_run "./run in a clone that is not writable" 0 "7+5=12" '7\n5\n' as_reader "$tree/run" sum-two
+    expect_run "./run in a clone that is not writable" 0 "7+5=12" '7\n5\n' "${reader[@]}" "$tree/run" sum-two
     [[ -z $err ]] || fail "./run of an up-to-date program in a clone that is not writable said: '$err'"
     touch "$tree/console/console.cpp"
     for name in sum-two neighbours; do # out of date, never built
         expect_run "./run $name to build in a clone that is not writable" 1 "" "" \
-            as_reader "$tree/run" "$name"
+            "${reader[@]}" "$tree/run" "$name"
         [[ $err == "run: cannot build $name here: this clone is not writable ($tree)" ]] ||
             fail "./run $name in a clone that is not writable said: '$err'"
     done
