@@ -178,8 +178,8 @@ failed-configure)
 moved)
     # A build folder moved over from a tree that is gone.
     copy_tree "$work/other"
-    mv "$2/first-use/plain/build" "$work/other/build"
-    rm -rf "$2/first-use"
+    mv "$2/failed-configure/plain/build" "$work/other/build"
+    rm -rf "$2/failed-configure"
     expect_run "./run with the build folder of a tree that is gone" 0 "7+5=12" '7\n5\n' \
         "$work/other/run" sum-two
     ;;
@@ -193,5 +193,9 @@ if ((failures > 0)); then
     exit 1
 fi
 # A tree another part goes on with stays until that part has ended.
-[[ $part == first-use || $part == no-googletest ]] || rm -rf "$work"
+case $part in
+first-use | no-googletest | failed-configure) ;;
+up-to-date) rm -rf "$work" "$2/first-use" ;;
+*) rm -rf "$work" ;;
+esac
 echo "every check passed"
