@@ -305,22 +305,31 @@ CONSOLE_OUT_OF_LINE Double read_double(CONSOLE_WITH_CALLED(std::string_view prom
     return read_number(prompt, scan_double, Kind::floating);
 }
 
-std::span<const Integer> trial_primes() {
-    // Sieved once, on first use: only the prime test needs them.
-    static const std::vector<Integer> primes = [] {
-        constexpr std::int64_t limit = 46341;
-        std::vector<bool> composite(limit + 1);
-        std::vector<Integer> found;
-        for (std::int64_t n = 2; n <= limit; ++n) {
-            if (!composite[n]) {
-                found.push_back(static_cast<std::int32_t>(n));
-                for (std::int64_t multiple = n * n; multiple <= limit; multiple += n) {
-                    composite[multiple] = true;
-                }
+namespace {
+
+// The primes up to the square root of the largest Integer. A plain function, not a
+// lambda: the compiler would try a lambda as a constant expression first, running the
+// whole sieve at every build of the frame before giving up.
+std::vector<Integer> sieve_trial_primes() {
+    constexpr std::int64_t limit = 46341;
+    std::vector<bool> composite(limit + 1);
+    std::vector<Integer> found;
+    for (std::int64_t n = 2; n <= limit; ++n) {
+        if (!composite[n]) {
+            found.push_back(static_cast<std::int32_t>(n));
+            for (std::int64_t multiple = n * n; multiple <= limit; multiple += n) {
+                composite[multiple] = true;
             }
         }
-        return found;
-    }();
+    }
+    return found;
+}
+
+} // namespace
+
+std::span<const Integer> trial_primes() {
+    // Sieved once, on first use: only the prime test needs them.
+    static const std::vector<Integer> primes = sieve_trial_primes();
     return primes;
 }
 

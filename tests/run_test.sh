@@ -98,12 +98,13 @@ CASES
     [[ ! -e $tree/build && ! -e $tree/build-web ]] || fail "a refused ./run built something"
     ;;
 first-use)
-    # Four started at once on a fresh tree: one builds at a time, each runs its program.
+    # Four started at once on a fresh tree, two of each program: one builds at a time,
+    # each runs its program.
     tree=$work/plain
     copy_tree "$tree"
-    declare -A answers=([sum-two]='7\n5\n' [neighbours]='41\n' [leap-year]='2024\n')
-    declare -A results=([sum-two]='7+5=12' [neighbours]='Sucessor: 42' [leap-year]='O ano eh bissexto.')
-    started=(sum-two sum-two neighbours leap-year)
+    declare -A answers=([sum-two]='7\n5\n' [neighbours]='41\n')
+    declare -A results=([sum-two]='7+5=12' [neighbours]='Sucessor: 42')
+    started=(sum-two neighbours sum-two neighbours)
     for i in "${!started[@]}"; do
         name=${started[$i]}
         printf '%b' "${answers[$name]}" | "$tree/run" "$name" >"$work/out.$i" 2>"$work/err.$i" &
@@ -165,21 +166,24 @@ cmakefiles)
     ((failures > 0)) || rm -rf "$2/no-googletest"
     ;;
 failed-configure)
-    # One configure that failed, then the cause mended.
+    # One configure that failed; the next part mends the cause.
     tree=$work/plain
     copy_tree "$tree"
     cp "$tree/CMakeLists.txt" "$work/CMakeLists.txt"
     echo 'message(FATAL_ERROR "a configure that fails")' >>"$tree/CMakeLists.txt"
     expect_run "./run with a failing configure" 1 "" "" "$tree/run" sum-two
     [[ $err == *"run: configuring failed"* ]] || fail "a failing configure was not said: '$err'"
-    cp "$work/CMakeLists.txt" "$tree/CMakeLists.txt"
+    ;;
+mended)
+    tree=$2/failed-configure/plain
+    cp "$2/failed-configure/CMakeLists.txt" "$tree/CMakeLists.txt"
     expect_run "./run after the failed configure" 0 "7+5=12" '7\n5\n' "$tree/run" sum-two
     ;;
 moved)
     # A build folder moved over from a tree that is gone.
     copy_tree "$work/other"
-    mv "$2/first-use/plain/build" "$work/other/build"
-    rm -rf "$2/first-use"
+    mv "$2/failed-configure/plain/build" "$work/other/build"
+    rm -rf "$2/failed-configure"
     expect_run "./run with the build folder of a tree that is gone" 0 "7+5=12" '7\n5\n' \
         "$work/other/run" sum-two
     ;;
@@ -215,5 +219,9 @@ if ((failures > 0)); then
     exit 1
 fi
 # A tree another part goes on with stays until that part has ended.
-[[ $part == first-use || $part == no-googletest ]] || rm -rf "$work"
+case $part in
+first-use | no-googletest | failed-configure) ;;
+up-to-date) rm -rf "$work" "$2/first-use" ;;
+*) rm -rf "$work" ;;
+esac
 echo "every check passed"

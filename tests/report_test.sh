@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# A failing dialogue case is reported in one line: its name, its input and what
+# differed; a passing one says nothing, and a run of several cases ends with a count.
+# A sum-two that adds wrongly and never refuses an answer stands in for the real one;
+# the other programs are the built ones.
+# Usage: report_test.sh DIALOGUE_TESTS PROGRAM_DIR
+set -uo pipefail
+
+runner=$1
+programs=$(mktemp -d)
+trap 'rm -rf "$programs"' EXIT
+ln -s "$2/neighbours" "$programs/neighbours"
+cat >"$programs/sum-two" <<'PROGRAM'
+#!/bin/sh
+cat >/dev/null
+printf 'Digite um numero: \nDigite outro numero: \n \n \n 7+5=13'
+PROGRAM
+chmod +x "$programs/sum-two"
+failures=0
+
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+report() { GTEST_BRIEF=1 CONSOLE_PROGRAM_DIR=$programs "$runner" --gtest_filter="$1"; }
+
+suite=SumTwo/DialogueTest.WritesTheDialogue
+while IFS='|' read -r case expected; do
+    out=$(report "$suite/$case")
+    status=$?
+    if ((status == 0)) || [[ $out == *$'\n'* || $out != "FAILED $suite/$case: dialogue.cpp:"* ||
+        $out != *": $expected" ]]; then
+        fail "$case: status $status, '$out' (expected one line ending ': $expected')"
+    fi
+done <<'CASES'
+Sevens|sum-two with input "7\n5\n": output differs after 51 bytes (line 5, column 7): expected "2", got "3"
+JunkFails|sum-two with input "abc\n": output differs after 18 bytes (line 1, column 19): expected the end, got "\nDigite outro numero: \n "; status 0, expected 1; standard error "", expected one line starting "sum-two: "
+OverlongNumberFails|sum-two with input "1111111111111111111111111111111111111111"... (5000 bytes): output differs after 18 bytes (line 1, column 19): expected the end, got "\nDigite outro numero: \n "; status 0, expected 1; standard error "", expected one line starting "sum-two: "
+CASES
+
+out=$(report "$suite/Sevens:$suite/JunkFails:Neighbours/*")
+total=$("$runner" --gtest_list_tests --gtest_filter="$suite/Sevens:$suite/JunkFails:Neighbours/*" |
+    grep -c '^  ')
+[[ $(grep -c '' <<<"$out") == 3 && $(grep -c "^FAILED $suite/" <<<"$out") == 2 &&
+    $out == *$'\n'"2 of $total tests failed" ]] || fail "two failing cases among $total: '$out'"
+
+if ((failures > 0)); then
+    echo "$failures of the checks above failed"
+    exit 1
+fi
+echo "every check passed"
