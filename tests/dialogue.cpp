@@ -2,11 +2,15 @@
 
 #include "process.hpp"
 
-namespace testing_support {
+namespace cases {
 
 void PrintTo(const Dialogue &dialogue, std::ostream *out) {
     *out << dialogue.program << " with input " << testing::PrintToString(dialogue.input);
 }
+
+} // namespace cases
+
+namespace testing_support {
 
 std::string dialogue_name(const testing::TestParamInfo<Dialogue> &info) { return info.param.name; }
 

@@ -1,29 +1,28 @@
-// Dialogue cases as data: a program, what is typed, what it must write byte for
-// byte, and its exit status. Each table instantiates DialogueTest.
+// Dialogue cases as data (cases/): each table instantiates DialogueTest.
 #pragma once
+
+#include "cases.hpp"
 
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
 
+namespace cases {
+// Found by GoogleTest next to the type it prints.
+void PrintTo(const Dialogue &dialogue, std::ostream *out);
+} // namespace cases
+
 namespace testing_support {
 
-struct Dialogue {
-    std::string name; // letters, digits and underscores: the test's name
-    std::string program;
-    std::string input;
-    std::string output;
-    int status = 0; // 1: a failed read, said in one line on standard error
-};
+using cases::Dialogue;
 
-void PrintTo(const Dialogue &dialogue, std::ostream *out);
 std::string dialogue_name(const testing::TestParamInfo<Dialogue> &info);
 
 } // namespace testing_support
 
 class DialogueTest : public testing::TestWithParam<testing_support::Dialogue> {};
 
-// INSTANTIATE_DIALOGUES(SumTwo, cases) runs every case of the table.
+// INSTANTIATE_DIALOGUES(SumTwo, cases::suite("SumTwo")) runs every case of the table.
 #define INSTANTIATE_DIALOGUES(prefix, cases)                                                       \
     INSTANTIATE_TEST_SUITE_P(prefix, DialogueTest, testing::ValuesIn(cases),                       \
                              testing_support::dialogue_name)
