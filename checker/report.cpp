@@ -46,10 +46,24 @@ std::string_view line_at(std::string_view text, std::size_t at) {
                        feed == std::string_view::npos ? std::string_view::npos : feed - start + 1);
 }
 
+// A long line is shown around the byte that differs, at most this many bytes each side.
+constexpr std::size_t reach = 60;
+
 // A line as it would stand in a program's text, between quotes, so that blanks at its
 // end and its line feed show; `marked` is the byte whose column is returned.
 std::string visible(std::string_view line, std::size_t marked, std::size_t *column) {
-    std::string text = "\"";
+    std::string text;
+    if (marked != same && line.size() > 2 * reach) {
+        const std::size_t from = marked > reach ? marked - reach : 0;
+        const std::string_view rest = line.substr(from, 2 * reach);
+        std::string shown = visible(rest, marked - from, column);
+        if (from > 0) {
+            shown = "..." + shown;
+            *column += 3;
+        }
+        return from + rest.size() < line.size() ? shown + "..." : shown;
+    }
+    text = "\"";
     for (std::size_t at = 0; at <= line.size(); ++at) {
         if (at == marked && column != nullptr) {
             *column = text.size();
@@ -289,8 +303,14 @@ std::string report(const Case &expected, const process::Outcome &received, const
     if (!advice.empty()) {
         text += "    " + advice + "\n";
     }
-    if (differs && verdict.kind != Kind::endless) {
-        if (verdict.kind == Kind::not_ended || verdict.kind == Kind::crashed) {
+    const bool output_kind = verdict.kind == Kind::text || verdict.kind == Kind::number ||
+                             verdict.kind == Kind::missing || verdict.kind == Kind::extra;
+    if (output_kind && received.status >= 0 && received.status != expected.status) {
+        text += "    e o status de saida " + std::to_string(received.status) + ", esperado " +
+                std::to_string(expected.status) + "\n";
+    }
+    if (differs) {
+        if (!output_kind) {
             text += "    " + difference_text(expected, received.output, verdict) + ", ate ali:\n";
         }
         const std::string_view wanted = expected.output;

@@ -41,7 +41,8 @@ int main(int argc, char **argv) {
 #ifdef _WIN32
         std::this_thread::sleep_for(std::chrono::hours(1));
 #else
-        return std::system("sleep 600 & echo $! >\"$CHECK_TEST_PIDS\"; wait");
+        return std::system(
+            "sleep 600 & [ -z \"$CHECK_TEST_PIDS\" ] || echo $! >\"$CHECK_TEST_PIDS\"; wait");
 #endif
     }
     return fault == "status" ? 3 : 0;
