@@ -183,6 +183,16 @@ Outcome run(const std::vector<std::string> &command, const std::string &input,
     CancelSynchronousIo(threads[2]);
     WaitForSingleObject(threads[2], INFINITE);
     outcome.output_cut = out.cut;
+    // A program in the C runtime's text mode, as most are here, ends its lines with CR LF:
+    // that is this system's line feed, and counts as one.
+    std::string &output = outcome.output;
+    std::size_t kept = 0;
+    for (std::size_t at = 0; at < output.size(); ++at) {
+        if (!(output[at] == '\r' && at + 1 < output.size() && output[at + 1] == '\n')) {
+            output[kept++] = output[at];
+        }
+    }
+    output.resize(kept);
     DWORD code = 0;
     GetExitCodeProcess(started.hProcess, &code);
     if (!outcome.timed_out && !outcome.output_cut) {
