@@ -6,10 +6,12 @@
 #include "process.hpp"
 #include "report.hpp"
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <string_view>
@@ -56,6 +58,16 @@ void usage(std::FILE *to) {
         std::fprintf(to, " %.*s", static_cast<int>(program.name.size()), program.name.data());
     }
     std::fputs("\n", to);
+}
+
+// Output that cannot be written ends the checker; a reader that has gone, quietly.
+void flush_or_end() {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        if (errno != EPIPE) {
+            std::fprintf(stderr, "check: erro ao escrever: %s\n", std::strerror(errno));
+        }
+        std::exit(2);
+    }
 }
 
 [[noreturn]] void usage_error(const std::string &message) {
@@ -199,7 +211,7 @@ int main(int argc, char **argv) {
         } else if (!options.quiet && verdict.kind != Kind::passed) {
             std::printf("%s\n", report(expected, received, verdict, style).c_str());
         }
-        std::fflush(stdout);
+        flush_or_end();
     }
     if (!options.json) {
         const std::string summary = options.name + ": " + std::to_string(passed) + " de " +
@@ -211,5 +223,6 @@ int main(int argc, char **argv) {
             std::printf("%s\n", summary.c_str());
         }
     }
+    flush_or_end();
     return passed == static_cast<int>(cases.size()) ? 0 : 1;
 }

@@ -74,12 +74,27 @@ std::string start_error_text(int error) {
     _exit(127);
 }
 
+// The group of the command running now: a checker stopped by Ctrl-C or a signal ends it
+// first, so that nothing of it is left behind.
+volatile std::sig_atomic_t running_group = 0;
+
+extern "C" void end_with_group(int signal) {
+    if (running_group > 0) {
+        kill(-static_cast<pid_t>(running_group), SIGKILL);
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
 } // namespace
 
 Outcome run(const std::vector<std::string> &command, const std::string &input,
             std::chrono::milliseconds limit, std::size_t output_bound) {
     Outcome outcome;
     std::signal(SIGPIPE, SIG_IGN); // a command that leaves its input unread is no error here
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        std::signal(signal, end_with_group);
+    }
     Pipe in = make_pipe(), out = make_pipe(), err = make_pipe(), report = make_pipe();
     if (in.read < 0 || out.read < 0 || err.read < 0 || report.read < 0) {
         outcome.start_error = std::strerror(errno);
@@ -109,6 +124,7 @@ Outcome run(const std::vector<std::string> &command, const std::string &input,
         return outcome;
     }
     outcome.started = true;
+    running_group = child;
     fcntl(in.write, F_SETFL, O_NONBLOCK);
     if (input.empty()) {
         close_fd(in.write);
@@ -189,6 +205,7 @@ Outcome run(const std::vector<std::string> &command, const std::string &input,
     }
     // Nothing of the command's is left running, whichever way it went.
     kill(-child, SIGKILL);
+    running_group = 0;
     if (!ended) {
         waitpid(child, &wait_status, 0);
         ended = !outcome.timed_out && !outcome.output_cut;
