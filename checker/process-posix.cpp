@@ -135,13 +135,16 @@ Outcome run(const std::vector<std::string> &command, const std::string &input,
     bool ended = false;
     int wait_status = 0;
     char buffer[65536];
-    // Until both outputs are at their end: the command's own end leaves them readable,
-    // and once it has ended, what it started is ended too so that they close.
-    while (out.read >= 0 || err.read >= 0) {
+    // Until the command has ended and both outputs are at their end: its end leaves them
+    // readable, and what it started is ended then too, so that they close.
+    while (!ended || out.read >= 0 || err.read >= 0) {
         if (!ended && waitpid(child, &wait_status, WNOHANG) == child) {
             ended = true;
             kill(-child, SIGKILL);
             close_fd(in.write);
+        }
+        if (ended && out.read < 0 && err.read < 0) {
+            break;
         }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -159,8 +162,13 @@ Outcome run(const std::vector<std::string> &command, const std::string &input,
         if (in.write >= 0) {
             watched[count++] = {in.write, POLLOUT, 0};
         }
-        // Short waits while the command runs, so that its end is seen soon.
-        const int wait_ms = static_cast<int>(std::min<long long>(left.count(), ended ? 1000 : 20));
+        // Short waits while the command runs, so that its end is seen soon; shortest once
+        // its outputs are closed, which is most often its end.
+        const bool outputs_closed = out.read < 0 && err.read < 0;
+        const int wait_ms =
+            static_cast<int>(std::min<long long>(left.count(), ended            ? 1000
+                                                               : outputs_closed ? 1
+                                                                                : 20));
         if (poll(watched, count, wait_ms) < 0 && errno != EINTR) {
             break;
         }
