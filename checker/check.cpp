@@ -181,9 +181,11 @@ int main(int argc, char **argv) {
                          options.name.c_str(), own.c_str(), reference.start_error.c_str());
             return 2;
         }
-        if (reference.timed_out || reference.output_cut || reference.status < 0) {
-            std::fprintf(stderr, "check: o programa do projeto %s falhou com as respostas %s\n",
-                         options.name.c_str(), input.c_str());
+        // Answers of the asked kind never make the project's program fail.
+        if (reference.timed_out || reference.output_cut || reference.status != 0) {
+            std::fprintf(stderr,
+                         "check: o programa do projeto %s (%s) falhou com as respostas %s\n",
+                         options.name.c_str(), own.c_str(), input.c_str());
             return 2;
         }
         ++made;

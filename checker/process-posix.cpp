@@ -232,9 +232,14 @@ Outcome run(const std::vector<std::string> &command, const std::string &input,
 }
 
 std::string own_folder(const char *argv0) {
-    char path[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    std::string file = length > 0 ? std::string(path, static_cast<std::size_t>(length)) : argv0;
+    // The path it was started by, else the system's word for it (which, under an
+    // emulator, is the emulator's).
+    std::string file = argv0;
+    if (file.find('/') == std::string::npos) {
+        char path[PATH_MAX];
+        const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+        file = length > 0 ? std::string(path, static_cast<std::size_t>(length)) : ".";
+    }
     const std::size_t slash = file.rfind('/');
     return slash == std::string::npos ? "." : file.substr(0, slash);
 }
