@@ -33,6 +33,7 @@ int main(int argc, char **argv) {
     }
     std::cout << std::flush;
     if (fault == "crash") {
+        std::signal(SIGSEGV, SIG_DFL); // a sanitizer's own handler would end it otherwise
         std::raise(SIGSEGV);
     }
     if (fault == "key") {
