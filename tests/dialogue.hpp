@@ -23,6 +23,6 @@ std::string dialogue_name(const testing::TestParamInfo<Dialogue> &info);
 class DialogueTest : public testing::TestWithParam<testing_support::Dialogue> {};
 
 // INSTANTIATE_DIALOGUES(SumTwo, cases::suite("SumTwo")) runs every case of the table.
-#define INSTANTIATE_DIALOGUES(prefix, cases)                                                       \
-    INSTANTIATE_TEST_SUITE_P(prefix, DialogueTest, testing::ValuesIn(cases),                       \
+#define INSTANTIATE_DIALOGUES(prefix, table)                                                       \
+    INSTANTIATE_TEST_SUITE_P(prefix, DialogueTest, testing::ValuesIn(table),                       \
                              testing_support::dialogue_name)
