@@ -7,9 +7,13 @@
 #include <string_view>
 #include <vector>
 
-namespace testing_support {
+namespace cases {
 
 void PrintTo(const Dialogue *dialogue, std::ostream *out) { *out << dialogue->program; }
+
+} // namespace cases
+
+namespace testing_support {
 
 std::string dialogue_name(const testing::TestParamInfo<const Dialogue *> &info) {
     return info.param->name;

@@ -4,21 +4,17 @@
 # the runners' default folder of the programs, before including.
 set(runner_dir ${CMAKE_CURRENT_LIST_DIR})
 
+include(${runner_dir}/../cases/cases.cmake)
+
 add_library(test_support STATIC ${runner_dir}/process.cpp)
-target_link_libraries(test_support PUBLIC GTest::gtest)
+target_link_libraries(test_support PUBLIC GTest::gtest dialogue_cases)
 target_compile_definitions(test_support PRIVATE PROGRAM_DIR="${console_program_dir}")
 target_include_directories(test_support PUBLIC ${runner_dir})
 
-# One table of dialogues per file, and the test they instantiate (in no library: a
-# runner that links it without a table would report it uninstantiated).
-set(dialogue_sources
-  ${runner_dir}/dialogue.cpp
-  ${runner_dir}/dialogues_frame.cpp
-  ${runner_dir}/dialogues_bounded_loops.cpp
-  ${runner_dir}/dialogues_sentinel_loops.cpp
-  ${runner_dir}/dialogues_fixed_loops.cpp
-  ${runner_dir}/dialogues_calculations.cpp
-  ${runner_dir}/dialogues_decisions.cpp
-)
+# The test the tables of cases/ instantiate, each case a test of its own, and the
+# searches too long for a table (in no library: a runner that links the test without a
+# table would report it uninstantiated).
+set(dialogue_sources ${runner_dir}/dialogue.cpp ${runner_dir}/dialogue_tables.cpp
+                     ${runner_dir}/dialogue_searches.cpp)
 # Write errors, closed readers and endless input.
 set(stream_sources ${runner_dir}/stream_test.cpp)

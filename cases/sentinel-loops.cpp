@@ -1,6 +1,5 @@
 // The programs that repeat until a stop value, through pipes.
-#include "dialogue.hpp"
-#include "process.hpp"
+#include "cases.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -9,7 +8,7 @@
 
 namespace {
 
-using testing_support::Dialogue;
+using cases::Dialogue;
 
 const std::string largest_prompt = "Insira um numero, -999 para sair: ";
 // The dialogue of `prompts` answers, the last one -999: every prompt but the first
@@ -39,7 +38,6 @@ const Dialogue largest_until_sentinel[] = {
      largest_prompt + "\n" + largest_prompt + "\n" + largest_prompt, 1},
     {"JunkFails", "largest-until-sentinel", "5\nfim\n", largest_prompt + "\n" + largest_prompt, 1},
 };
-INSTANTIATE_DIALOGUES(LargestUntilSentinel, largest_until_sentinel);
 
 const std::string range_prompt = "Insira um numero, 0 para sair: ";
 // The dialogue of `prompts` answers, the last one 0: the prompts follow one another
@@ -72,7 +70,6 @@ const Dialogue count_in_range[] = {
     {"EndBeforeTheZeroFails", "count-in-range", "150\n", range_prompt + range_prompt, 1},
     {"JunkFails", "count-in-range", "150\nzero\n", range_prompt + range_prompt, 1},
 };
-INSTANTIATE_DIALOGUES(CountInRange, count_in_range);
 
 const std::string prime_prompt = "\nInsira um numero, 0 para sair: ";
 // The dialogue of one verdict per number, true for prime, then the prompt answered by 0.
@@ -103,68 +100,17 @@ const Dialogue prime_check[] = {
     {"EndBeforeTheZeroFails", "prime-check", "7\n", judged({true}), 1},
     {"JunkFails", "prime-check", "7\nsete\n", judged({true}), 1},
 };
-INSTANTIATE_DIALOGUES(PrimeCheck, prime_check);
-
-// Plain trial division, every candidate up to the square root; below 2 nothing is prime.
-bool plainly_prime(std::int64_t number) {
-    if (number < 2) {
-        return false;
-    }
-    for (std::int64_t candidate = 2; candidate * candidate <= number; ++candidate) {
-        if (number % candidate == 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The program tries fewer candidates than plain trial division: its verdicts must be the
-// same over a long stretch from below 2, at the top of the range, and at every square of
-// a prime up to the root and the products of neighbouring primes, where a bound that is
-// one off shows.
-TEST(PrimeCheckVerdicts, AgreeWithPlainTrialDivision) {
-    std::vector<std::int64_t> numbers = {-2147483648, -2147483647};
-    for (std::int64_t number = -1000; number <= 300'000; ++number) {
-        numbers.push_back(number == 0 ? 1 : number);
-    }
-    for (std::int64_t number = 2147483647 - 30'000; number <= 2147483647; ++number) {
-        numbers.push_back(number);
-    }
-    // Each prime's square and its product with the next prime: the loop goes past the
-    // root so that the last prime below it has a next one too.
-    std::int64_t previous_prime = 2;
-    for (std::int64_t prime = 3; prime <= 46'400; ++prime) {
-        if (!plainly_prime(prime)) {
-            continue;
-        }
-        for (const std::int64_t near :
-             {previous_prime * previous_prime - 1, previous_prime * previous_prime,
-              previous_prime * previous_prime + 1, previous_prime * prime}) {
-            if (near <= 2147483647) {
-                numbers.push_back(near);
-            }
-        }
-        previous_prime = prime;
-    }
-    std::string input;
-    for (const std::int64_t number : numbers) {
-        input += std::to_string(number) + "\n";
-    }
-    input += "0\n";
-    const auto outcome = testing_support::run(
-        testing_support::Launch{"prime-check", input, -1, std::chrono::seconds(120)});
-    ASSERT_EQ(outcome.status, 0) << outcome.error;
-    std::size_t at = 0;
-    for (const std::int64_t number : numbers) {
-        const std::string expected =
-            prime_prompt +
-            (plainly_prime(number) ? "\nO numero e primo.\n" : "\nO numero nao e primo.\n");
-        if (outcome.output.compare(at, expected.size(), expected) != 0) {
-            FAIL() << "the verdict on " << number << " differs from plain trial division";
-        }
-        at += expected.size();
-    }
-    EXPECT_EQ(outcome.output.substr(at), prime_prompt);
-}
 
 } // namespace
+
+namespace cases {
+
+std::vector<Table> sentinel_loops() {
+    return {
+        {"LargestUntilSentinel", largest_until_sentinel},
+        {"CountInRange", count_in_range},
+        {"PrimeCheck", prime_check},
+    };
+}
+
+} // namespace cases

@@ -1,10 +1,10 @@
 // The straight-line calculations through pipes: wrapping Integers, Singles divided in
 // single precision, Double formulas evaluated in extended precision and rounded once.
-#include "dialogue.hpp"
+#include "cases.hpp"
 
 namespace {
 
-using testing_support::Dialogue;
+using cases::Dialogue;
 
 std::string echoed(const std::string &first, const std::string &second) {
     return "Digite um numero inteiro: Digite outro numero inteiro: \n " + first + "\n\n " + second;
@@ -15,7 +15,6 @@ const Dialogue echo_two[] = {
     {"SignsKept", "echo-two", "-7\n+4\n", echoed("-7", "4")},
     {"RangeEnds", "echo-two", "-2147483648 2147483647", echoed("-2147483648", "2147483647")},
 };
-INSTANTIATE_DIALOGUES(EchoTwo, echo_two);
 
 std::string neighbours_of(const std::string &successor, const std::string &predecessor) {
     return "Digite um numero inteiro: \n Sucessor: " + successor + "\n Antecessor: " + predecessor;
@@ -28,7 +27,6 @@ const Dialogue neighbours[] = {
     {"PredecessorWrapsBelowSmallest", "neighbours", "-2147483648\n",
      neighbours_of("-2147483647", "2147483647")},
 };
-INSTANTIATE_DIALOGUES(Neighbours, neighbours);
 
 std::string quotients_of(const std::string &first_equation, const std::string &second_equation) {
     return "Digite um numero: \nDigite outro numero: \n\n " + first_equation + "\n\n " +
@@ -50,7 +48,6 @@ const Dialogue quotients[] = {
     {"NegativeZeroDivisor", "quotients", "2\n-0\n", quotients_of("2/-0=-inf", "-0/2=-0")},
     {"BothZero", "quotients", "0\n0\n", quotients_of("0/0=nan", "0/0=nan")},
 };
-INSTANTIATE_DIALOGUES(Quotients, quotients);
 
 std::string mean_of(const std::string &mean) {
     return "Digite numeros abaixo: \n\n\nPrimeiro num.: \nSegundo num.: \nTerceiro num.: "
@@ -72,7 +69,6 @@ const Dialogue average_four[] = {
     // The 64-bit significand's own rounding: a 53-bit or a 113-bit one gives 4627.72.
     {"SixtyFourBitSignificand", "average-four", "4.8\n10047.9\n8437\n21.2\n", mean_of("4627.73")},
 };
-INSTANTIATE_DIALOGUES(AverageFour, average_four);
 
 std::string rectangle_of(const std::string &perimeter, const std::string &area) {
     return "Entre com a base do retangulo: \nEntre com a altura do retangulo: \n\n\nPerimetro= " +
@@ -92,7 +88,6 @@ const Dialogue rectangle[] = {
     {"LargeAreaOfSixtyFourBitSignificand", "rectangle", "87.1\n10245\n",
      rectangle_of("20664.2", "892340")},
 };
-INSTANTIATE_DIALOGUES(Rectangle, rectangle);
 
 std::string new_balance(const std::string &balance) {
     return "Entre com o saldo atual: Entre com os juros: \n\nNovo saldo: " + balance;
@@ -109,7 +104,6 @@ const Dialogue interest[] = {
     {"InterestBeyondDoubleRange", "interest", "1.7e308\n-150\n", new_balance("-8.5e+307")},
     {"NewBalanceBeyondDoubleRange", "interest", "1.7e308\n10\n", new_balance("inf")},
 };
-INSTANTIATE_DIALOGUES(Interest, interest);
 
 std::string net_amount(const std::string &amount) {
     return "Insira o numero de dias trabalhados: Insira o valor de cada dia: \n\nA quantia liquida "
@@ -132,7 +126,6 @@ const Dialogue net_pay[] = {
     {"SixtyFourBitSignificand", "net-pay", "25.5\n392.25\n", net_amount("9202.19")},
     {"SixtyFourBitSignificandRoundingDown", "net-pay", "12.5\n170.69\n", net_amount("1962.93")},
 };
-INSTANTIATE_DIALOGUES(NetPay, net_pay);
 
 std::string pen(const std::string &rabbits, const std::string &ducks) {
     return "Insira o total de cabecas no cercado: \n\nInsira o total de pes no cercado: "
@@ -150,6 +143,17 @@ const Dialogue heads_and_feet[] = {
     // Twice the heads wraps to -2; without wrapping the counts would be -2147483647 and -2.
     {"TwiceTheHeadsWraps", "heads-and-feet", "2147483647\n0\n", pen("1", "2147483646")},
 };
-INSTANTIATE_DIALOGUES(HeadsAndFeet, heads_and_feet);
 
 } // namespace
+
+namespace cases {
+
+std::vector<Table> calculations() {
+    return {
+        {"EchoTwo", echo_two},         {"Neighbours", neighbours},       {"Quotients", quotients},
+        {"AverageFour", average_four}, {"Rectangle", rectangle},         {"Interest", interest},
+        {"NetPay", net_pay},           {"HeadsAndFeet", heads_and_feet},
+    };
+}
+
+} // namespace cases

@@ -1,13 +1,13 @@
 // The fixed-count loop programs through pipes: their exact lines, the number of
 // prompts, negative numbers and reads that fail partway.
-#include "dialogue.hpp"
+#include "cases.hpp"
 
 #include <initializer_list>
 #include <string>
 
 namespace {
 
-using testing_support::Dialogue;
+using cases::Dialogue;
 
 std::string repeat(const std::string &text, int times) {
     std::string repeated;
@@ -31,7 +31,6 @@ const Dialogue up_and_down[] = {
     {"UpThenTwoEmptyLinesThenDown", "up-and-down", "",
      numbered_lines(1, 99) + "100\n\n\n100\n" + numbered_lines(99, 2) + "1\n"},
 };
-INSTANTIATE_DIALOGUES(UpAndDown, up_and_down);
 
 // Squares of `from` to `to`, each after an empty line and ended by a line feed.
 std::string square_lines(int from, int to) {
@@ -46,12 +45,10 @@ std::string square_lines(int from, int to) {
 const Dialogue squares[] = {
     {"OneToFourHundred", "squares", "", "\n1\n\n4\n\n9\n" + square_lines(4, 18) + "\n361\n\n400\n"},
 };
-INSTANTIATE_DIALOGUES(Squares, squares);
 
 const Dialogue fibonacci_ten[] = {
     {"TenTermsFromOneOne", "fibonacci-ten", "", "1\n1\n2\n3\n5\n8\n13\n21\n34\n55\n"},
 };
-INSTANTIATE_DIALOGUES(FibonacciTen, fibonacci_ten);
 
 // One prompt and verdict per word of `verdicts` ("par" or "impar").
 std::string parity_rounds(std::initializer_list<std::string> verdicts) {
@@ -75,7 +72,6 @@ const Dialogue parity_five[] = {
     {"EndAtFifthFails", "parity-five", "1\n2\n3\n4\n",
      parity_rounds({"impar", "par", "impar", "par"}) + parity_prompt, 1},
 };
-INSTANTIATE_DIALOGUES(ParityFive, parity_five);
 
 const std::string five_numbers_prompt = "Insira cinco numeros: \n";
 // Each round names the first number, whichever of the five it judges.
@@ -100,7 +96,6 @@ const Dialogue parity_five_first[] = {
     {"EndAtThirdFails", "parity-five-first", "2 3",
      first_number_rounds({"par", "impar"}) + five_numbers_prompt, 1},
 };
-INSTANTIATE_DIALOGUES(ParityFiveFirst, parity_five_first);
 
 const std::string number_prompt_line = "Insira um numero: \n";
 std::string tally(int even_count, int odd_count) {
@@ -121,7 +116,6 @@ const Dialogue parity_tally[] = {
     {"EndAtTwentiethFails", "parity-tally", repeat("1\n", 19),
      repeat(number_prompt_line, 19) + "Insira um numero: ", 1},
 };
-INSTANTIATE_DIALOGUES(ParityTally, parity_tally);
 
 std::string largest(const std::string &answer) {
     return repeat(number_prompt_line, 11) + "O maior numero eh: " + answer;
@@ -139,13 +133,28 @@ const Dialogue largest_of_eleven[] = {
     {"EndAtEleventhFails", "largest-of-eleven", repeat("8\n", 10),
      repeat(number_prompt_line, 10) + "Insira um numero: ", 1},
 };
-INSTANTIATE_DIALOGUES(LargestOfEleven, largest_of_eleven);
 
 const Dialogue growth_race[] = {
     {"FourteenYears", "growth-race", "",
      "Serao necessarios 14 anos para Zuvo ser maior que Brelo.\n"
      "E quando isso acontecer, Brelo medira 164 cm e Zuvo medira 166 cm."},
 };
-INSTANTIATE_DIALOGUES(GrowthRace, growth_race);
 
 } // namespace
+
+namespace cases {
+
+std::vector<Table> fixed_loops() {
+    return {
+        {"UpAndDown", up_and_down},
+        {"Squares", squares},
+        {"FibonacciTen", fibonacci_ten},
+        {"ParityFive", parity_five},
+        {"ParityFiveFirst", parity_five_first},
+        {"ParityTally", parity_tally},
+        {"LargestOfEleven", largest_of_eleven},
+        {"GrowthRace", growth_race},
+    };
+}
+
+} // namespace cases

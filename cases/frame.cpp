@@ -1,9 +1,9 @@
 // The first two programs, and the frame's rules for a read that fails, through pipes.
-#include "dialogue.hpp"
+#include "cases.hpp"
 
 namespace {
 
-using testing_support::Dialogue;
+using cases::Dialogue;
 
 const std::string prompts = "Digite um numero: \nDigite outro numero: ";
 std::string sum(const std::string &equation) { return prompts + "\n \n \n " + equation; }
@@ -31,7 +31,6 @@ const Dialogue sum_two[] = {
     {"EndWithoutLineFeedIsANumber", "sum-two", "7\n5", sum("7+5=12")},
     {"OverlongNumberFails", "sum-two", std::string(5000, '1'), "Digite um numero: ", 1},
 };
-INSTANTIATE_DIALOGUES(SumTwo, sum_two);
 
 const std::string operands = "\nDigite a: \nDigite b: ";
 const std::string menu = "\n1) Soma\n2) Subtrai\n3) Multiplica\n4) Divide\n\n";
@@ -70,6 +69,16 @@ const Dialogue calculator[] = {
     {"IncompleteExponentFails", "calculator", "1e\n2\n", "\nDigite a: ", 1},
     {"LonePointFails", "calculator", ".\n2\n", "\nDigite a: ", 1},
 };
-INSTANTIATE_DIALOGUES(Calculator, calculator);
 
 } // namespace
+
+namespace cases {
+
+std::vector<Table> frame() {
+    return {
+        {"SumTwo", sum_two},
+        {"Calculator", calculator},
+    };
+}
+
+} // namespace cases

@@ -1,9 +1,9 @@
 // The decision programs: one verdict for one or two integers, through pipes.
-#include "dialogue.hpp"
+#include "cases.hpp"
 
 namespace {
 
-using testing_support::Dialogue;
+using cases::Dialogue;
 
 const std::string number = "Insira um numero: ";
 const std::string greater = number + "\n Maior que 10.";
@@ -17,7 +17,6 @@ const Dialogue compare_ten[] = {
     {"Largest", "compare-ten", "2147483647\n", greater},
     {"Smallest", "compare-ten", "-2147483648\n", less},
 };
-INSTANTIATE_DIALOGUES(CompareTen, compare_ten);
 
 const std::string even = number + "\n\n\n\n O numero eh par.\n";
 const std::string odd = number + "\n\n\n\n O numero eh impar.\n";
@@ -30,7 +29,6 @@ const Dialogue parity[] = {
     {"Largest", "parity", "2147483647\n", odd},
     {"Smallest", "parity", "-2147483648\n", even},
 };
-INSTANTIATE_DIALOGUES(Parity, parity);
 
 const std::string year = "Insira um ano: ";
 const std::string leap = year + "\n O ano eh bissexto.";
@@ -49,7 +47,6 @@ const Dialogue leap_year[] = {
     {"NegativeByHundred", "leap-year", "-100\n", common},
     {"NegativeByFourHundred", "leap-year", "-400\n", leap},
 };
-INSTANTIATE_DIALOGUES(LeapYear, leap_year);
 
 const std::string loan_prompts = "Insira o valor da prestacao: \nInsira o salario bruto: ";
 const std::string granted = loan_prompts + "\n\nO emprestimo pode ser concedido.";
@@ -85,6 +82,18 @@ const Dialogue loan_check[] = {
     {"ThreeTimesSalaryBeyond32Bits", "loan-check", "0\n715827883\n", granted},
     {"SalaryMissingFails", "loan-check", "30\n", loan_prompts, 1},
 };
-INSTANTIATE_DIALOGUES(LoanCheck, loan_check);
 
 } // namespace
+
+namespace cases {
+
+std::vector<Table> decisions() {
+    return {
+        {"CompareTen", compare_ten},
+        {"Parity", parity},
+        {"LeapYear", leap_year},
+        {"LoanCheck", loan_check},
+    };
+}
+
+} // namespace cases

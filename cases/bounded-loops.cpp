@@ -1,14 +1,13 @@
 // The loops whose bounds are typed by the user, through pipes: their exact lines, their
 // ends at the largest and smallest Integers, and the early end of the sequence.
-#include "dialogue.hpp"
-#include "process.hpp"
+#include "cases.hpp"
 
 #include <cstdint>
 #include <string>
 
 namespace {
 
-using testing_support::Dialogue;
+using cases::Dialogue;
 
 const std::string triangle_prompt = "Digite n:";
 
@@ -20,7 +19,6 @@ const Dialogue star_triangle[] = {
     {"SmallestDrawsNothing", "star-triangle", "-2147483648\n", triangle_prompt},
     {"JunkFails", "star-triangle", "tres\n", triangle_prompt, 1},
 };
-INSTANTIATE_DIALOGUES(StarTriangle, star_triangle);
 
 const std::string number_prompt = "Insira um numero: \n";
 
@@ -38,7 +36,6 @@ const Dialogue divisors[] = {
     {"LargestIsPrime", "divisors", "2147483647\n", number_prompt + "1\n"},
     {"JunkFails", "divisors", "doze\n", "Insira um numero: ", 1},
 };
-INSTANTIATE_DIALOGUES(Divisors, divisors);
 
 const Dialogue multiples_of_three[] = {
     {"Ten", "multiples-of-three", "10\n", number_prompt + "3\n6\n9\n"},
@@ -50,7 +47,6 @@ const Dialogue multiples_of_three[] = {
     {"SmallestHasNone", "multiples-of-three", "-2147483648\n", number_prompt},
     {"JunkFails", "multiples-of-three", "x\n", "Insira um numero: ", 1},
 };
-INSTANTIATE_DIALOGUES(MultiplesOfThree, multiples_of_three);
 
 const std::string range_prompts =
     "Entre com o valor inicial da sequencia: \nEntre com o valor final: ";
@@ -68,7 +64,6 @@ const Dialogue range_list[] = {
     {"TwoOnOneLine", "range-list", "3 4\n", range_prompts + "\n3\n4"},
     {"MissingEndFails", "range-list", "3\n", range_prompts, 1},
 };
-INSTANTIATE_DIALOGUES(RangeList, range_list);
 
 const std::string sequence_prompts = "Insira o primeiro termo: \nInsira o segundo termo: \n"
                                      "Quanto termos decerao aparecer? ";
@@ -97,35 +92,17 @@ const Dialogue sequence_from_two[] = {
     {"JunkSecondTermFails", "sequence-from-two", "2\ncinco\n",
      "Insira o primeiro termo: \nInsira o segundo termo: ", 1},
 };
-INSTANTIATE_DIALOGUES(SequenceFromTwo, sequence_from_two);
-
-// What trying every candidate from 1 up to half the number writes.
-std::string divisor_lines(std::int32_t number) {
-    std::string lines;
-    for (std::int32_t candidate = 1; candidate <= number / 2; ++candidate) {
-        if (number % candidate == 0) {
-            lines += std::to_string(candidate) + "\n";
-        }
-    }
-    return lines;
-}
-
-class DivisorsFullSearch : public testing::TestWithParam<std::int32_t> {};
-
-TEST_P(DivisorsFullSearch, WritesWhatTryingEachCandidateWrites) {
-    const std::int32_t number = GetParam();
-    const testing_support::Outcome outcome =
-        testing_support::run("divisors", std::to_string(number) + "\n");
-    ASSERT_FALSE(outcome.timed_out) << "the program did not end";
-    EXPECT_EQ(outcome.output, number_prompt + divisor_lines(number));
-    EXPECT_EQ(outcome.status, 0);
-}
-
-// Many divisors, many divisors near the top of the range, and the largest square.
-INSTANTIATE_TEST_SUITE_P(Divisors, DivisorsFullSearch,
-                         testing::Values(720720, 2147483646, 2147395600),
-                         [](const testing::TestParamInfo<std::int32_t> &info) {
-                             return "Of" + std::to_string(info.param);
-                         });
 
 } // namespace
+
+namespace cases {
+
+std::vector<Table> bounded_loops() {
+    return {
+        {"StarTriangle", star_triangle},          {"Divisors", divisors},
+        {"MultiplesOfThree", multiples_of_three}, {"RangeList", range_list},
+        {"SequenceFromTwo", sequence_from_two},
+    };
+}
+
+} // namespace cases

@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# The checker against the project's own programs (every case passes), against wrong
+# versions of the sum of two integers (each fault named, at its column, status 1), against
+# right versions in Python and C++, and with the mistakes a person makes calling it.
+# Usage: check_test.sh BIN_DIR FIXTURE_DIR SOURCE_DIR [windows]
+# With "windows", a short run of check.exe and the Windows fixtures under wine.
+set -uo pipefail
+
+bin=$1
+fixtures=$2
+source_dir=$3
+mode=${4-}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+check=("$bin/check")
+wrong=("$fixtures/wrong_sum")
+if [[ $mode == windows ]]; then
+    wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+    check=("$wine" "$bin/check.exe")
+    # Wine's drive Z: is the root of this machine's files.
+    wrong_exe=$fixtures/wrong_sum.exe
+    wrong=("Z:${wrong_exe//\//\\}")
+fi
+
+# Runs the checker; leaves its status, output and errors in $status, $out and $err.
+checking() {
+    status=0
+    out=$("${check[@]}" "$@" </dev/null 2>"$work/stderr") || status=$?
+    err=$(cat "$work/stderr")
+    # check.exe writes its own lines as Windows does, ended by CR LF.
+    out=${out//$'\r'/}
+    err=${err//$'\r'/}
+}
+
+# expect TITLE STATUS TEXT ARGS...: the checker ends with STATUS and writes TEXT.
+expect() {
+    local title=$1 expected=$2 text=$3
+    shift 3
+    checking "$@"
+    if [[ $status != "$expected" ]]; then
+        fail "$title: status $status, expected $expected; $out $err"
+    elif [[ $out$err != *"$text"* ]]; then
+        fail "$title: '$text' not in: $out $err"
+    fi
+}
+
+# Each wrong version: its fault, the kind the report names, where the first difference
+# is in the first case (7 and 5), and words of the report.
+faults=(
+    "blank   texto         1 18 0.5 falta um espaco em branco"
+    "formula numero        5 6  0.5 numero diferente na linha 5, coluna 6"
+    "feed    saida-a-mais  5 8  0.5 uma quebra de linha (\\n) a mais no fim"
+    "status  status        -  - 0.5 status de saida 3, esperado 0"
+    "crash   sinal         -  - 0.5 terminou pelo sinal 11 (SIGSEGV"
+    "key     nao-terminou  -  - 0.5 nao terminou em 0.5 s"
+    "endless saida-sem-fim 1 19 20  escreveu mais de 64 MiB sem terminar"
+)
+if [[ $mode == windows ]]; then
+    faults=("${faults[0]}" "${faults[1]}" "${faults[3]}" "${faults[5]}")
+fi
+for line in "${faults[@]}"; do
+    read -r fault kind at_line at_column timeout words <<<"$line"
+    started=$SECONDS
+    export CHECK_TEST_PIDS=$work/pids
+    rm -f "$CHECK_TEST_PIDS"
+    checking --json --generated 2 --timeout "$timeout" sum-two -- "${wrong[@]}" "$fault"
+    first=$(head -n 1 <<<"$out")
+    [[ $status == 1 ]] || fail "$fault: status $status, expected 1"
+    [[ $first == *'"case":"SumTwo/Sevens"'*'"passed":false,"kind":"'$kind'"'* ]] ||
+        fail "$fault: the first case is not reported as $kind: $first"
+    if [[ $at_line != - && $first != *'"line":'$at_line',"column":'$at_column','* ]]; then
+        fail "$fault: not at line $at_line, column $at_column: $first"
+    fi
+    # Every case fails the same way, each within its limit.
+    (($(grep -c '"kind":"'$kind'"' <<<"$out") == $(wc -l <<<"$out"))) ||
+        fail "$fault: not every case is $kind: $out"
+    ((SECONDS - started < 30)) || fail "$fault: took $((SECONDS - started)) s"
+    # Ended, if not yet reaped: a killed process stays a zombie until its new parent
+    # waits for it, and some first processes of a container never do.
+    if [[ -s $CHECK_TEST_PIDS ]]; then
+        child=$(cat "$CHECK_TEST_PIDS")
+        if [[ $(awk '/^State:/ {print $2}' "/proc/$child/status" 2>/dev/null) == [RSDT] ]]; then
+            fail "$fault: its child $child is still running"
+            kill "$child"
+        fi
+    elif [[ $fault == key && $mode != windows ]]; then
+        fail "key: no child was started"
+    fi
+    expect "report of $fault" 1 "$words" --generated 0 --timeout "$timeout" sum-two -- "${wrong[@]}" "$fault"
+    [[ $out == *"sum-two: 0 de "*" casos certos" ]] || fail "$fault: summary: ${out##*$'\n'}"
+done
+
+expect "usage: no --" 2 "o comando vem depois de --" sum-two ./a.out
+expect "usage: unknown program" 2 "programa desconhecido 'soma'" soma -- ./a.out
+expect "usage: no command" 2 "falta o comando depois de --" sum-two --
+expect "usage: unknown option" 2 "opcao desconhecida '--fast'" --fast sum-two -- ./a.out
+expect "usage: bad timeout" 2 "--timeout pede" --timeout zero sum-two -- ./a.out
+expect "command that cannot start" 2 "nao pode ser iniciado: comando nao encontrado" \
+    sum-two -- ./no-such-program
+expect "help" 0 "Uso: check [OPCOES] NOME -- COMANDO" --help
+if [[ $mode == windows ]]; then
+    # Its lines end in CR LF, as text mode writes them there.
+    expect "right version" 0 "sum-two: 10 de 10 casos certos" --generated 5 sum-two -- "${wrong[@]}"
+    ((failures == 0)) && echo "check.exe under wine: all passed"
+    exit $((failures > 0))
+fi
+expect "right version" 0 "sum-two: 55 de 55 casos certos" sum-two -- "${wrong[@]}"
+
+
+# The project's own programs, every case of the tables included.
+while read -r name folder _; do
+    [[ $name =~ ^[a-z] ]] || continue
+    checking --all --quiet "$name" -- "$bin/$name"
+    [[ $status == 0 && $out =~ ^$name:\ ([0-9]+)\ de\ ([0-9]+)\ casos\ certos$ &&
+        ${BASH_REMATCH[1]} == "${BASH_REMATCH[2]}" ]] || fail "$name ($folder): $status $out $err"
+done <"$source_dir/programs.txt"
+
+expect "right Python version" 0 "sum-two: 55 de 55 casos certos" \
+    sum-two -- python3 "$source_dir/tests/checker/right_sum.py"
+expect "right C++ version" 0 "count-in-range: " \
+    --generated 200 --seed 7 count-in-range -- "$fixtures/right_count"
+# Two answers on one line: held to it only with --all.
+expect "answers a person would not type" 1 "x SumTwo/TwoOnOneLine" \
+    --all --generated 0 sum-two -- python3 "$source_dir/tests/checker/right_sum.py"
+
+# The same seed, the same answers; another seed, others.
+one=$("${check[@]}" --json --seed 5 divisors -- "$bin/divisors" | grep -o '"answers":"[^"]*"')
+again=$("${check[@]}" --json --seed 5 divisors -- "$bin/divisors" | grep -o '"answers":"[^"]*"')
+other=$("${check[@]}" --json --seed 6 divisors -- "$bin/divisors" | grep -o '"answers":"[^"]*"')
+[[ $one == "$again" ]] || fail "seed 5 gave two sets of answers"
+[[ $one != "$other" ]] || fail "seeds 5 and 6 gave the same answers"
+
+# Colour at a terminal only, and never under NO_COLOR.
+terminal() { script -qec "$*" /dev/null </dev/null; }
+coloured=$(terminal "'${check[0]}' --generated 0 sum-two -- '${wrong[0]}' formula")
+plain=$(NO_COLOR=1 terminal "'${check[0]}' --generated 0 sum-two -- '${wrong[0]}' formula")
+[[ $coloured == *$'\e['* ]] || fail "no colour at a terminal"
+[[ $plain != *$'\e['* && $plain == *"numero diferente"* ]] || fail "colour under NO_COLOR: $plain"
+checking --generated 0 sum-two -- "${wrong[@]}" formula
+[[ $out != *$'\e['* ]] || fail "colour into a pipe"
+
+((failures == 0)) && echo "checker: all passed"
+exit $((failures > 0))
