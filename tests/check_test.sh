@@ -2,14 +2,26 @@
 # The checker against the project's own programs (every case passes), against wrong
 # versions of the sum of two integers (each fault named, at its column, status 1), against
 # right versions in Python and C++, and with the mistakes a person makes calling it.
-# Usage: check_test.sh BIN_DIR FIXTURE_DIR SOURCE_DIR [windows]
-# With "windows", a short run of check.exe and the Windows fixtures under wine.
+# Usage: check_test.sh BIN_DIR FIXTURE_DIR SOURCE_DIR PART, in parts that run side by
+# side: fault-NAME (one wrong version), usage, programs-FOLDER (the project's own
+# programs of one folder), python and c++ (right versions), seeds (seeds, colour); or
+# windows, a short run of check.exe and the Windows fixtures under wine.
 set -uo pipefail
 
 bin=$1
 fixtures=$2
 source_dir=$3
-mode=${4-}
+part=$4
+case $part in
+windows | usage | python | c++ | seeds | fault-blank | fault-formula | fault-feed | fault-status | \
+    fault-crash | fault-key | fault-endless | programs-*) ;;
+*)
+    echo "no part named '$part'" >&2
+    exit 1
+    ;;
+esac
+mode=""
+[[ $part != windows ]] || mode=windows
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -67,6 +79,7 @@ if [[ $mode == windows ]]; then
 fi
 for line in "${faults[@]}"; do
     read -r fault kind at_line at_column timeout words <<<"$line"
+    [[ $part == windows || $part == "fault-$fault" ]] || continue
     started=$SECONDS
     export CHECK_TEST_PIDS=$work/pids
     rm -f "$CHECK_TEST_PIDS"
@@ -97,54 +110,63 @@ for line in "${faults[@]}"; do
     [[ $out == *"sum-two: 0 de "*" casos certos" ]] || fail "$fault: summary: ${out##*$'\n'}"
 done
 
-expect "usage: no --" 2 "o comando vem depois de --" sum-two ./a.out
-expect "usage: unknown program" 2 "programa desconhecido 'soma'" soma -- ./a.out
-expect "usage: no command" 2 "falta o comando depois de --" sum-two --
-expect "usage: unknown option" 2 "opcao desconhecida '--fast'" --fast sum-two -- ./a.out
-expect "usage: bad timeout" 2 "--timeout pede" --timeout zero sum-two -- ./a.out
-expect "command that cannot start" 2 "nao pode ser iniciado: comando nao encontrado" \
-    sum-two -- ./no-such-program
-expect "help" 0 "Uso: check [OPCOES] NOME -- COMANDO" --help
-if [[ $mode == windows ]]; then
-    # Its lines end in CR LF, as text mode writes them there.
-    expect "right version" 0 "sum-two: 10 de 10 casos certos" --generated 5 sum-two -- "${wrong[@]}"
-    ((failures == 0)) && echo "check.exe under wine: all passed"
-    exit $((failures > 0))
+if [[ $part == usage || $part == windows ]]; then
+    expect "usage: no --" 2 "o comando vem depois de --" sum-two ./a.out
+    expect "usage: unknown program" 2 "programa desconhecido 'soma'" soma -- ./a.out
+    expect "usage: no command" 2 "falta o comando depois de --" sum-two --
+    expect "usage: unknown option" 2 "opcao desconhecida '--fast'" --fast sum-two -- ./a.out
+    expect "usage: bad timeout" 2 "--timeout pede" --timeout zero sum-two -- ./a.out
+    expect "command that cannot start" 2 "nao pode ser iniciado: comando nao encontrado" \
+        sum-two -- ./no-such-program
+    expect "help" 0 "Uso: check [OPCOES] NOME -- COMANDO" --help
+    if [[ $mode == windows ]]; then
+        # Its lines end in CR LF, as text mode writes them there.
+        expect "right version" 0 "sum-two: 10 de 10 casos certos" --generated 5 sum-two -- "${wrong[@]}"
+        ((failures == 0)) && echo "check.exe under wine: all passed"
+        exit $((failures > 0))
+    fi
+    expect "right version" 0 "sum-two: 55 de 55 casos certos" sum-two -- "${wrong[@]}"
 fi
-expect "right version" 0 "sum-two: 55 de 55 casos certos" sum-two -- "${wrong[@]}"
 
 
 # The project's own programs, every case of the tables included.
 while read -r name folder _; do
-    [[ $name =~ ^[a-z] ]] || continue
+    [[ $name =~ ^[a-z] && $part == "programs-$folder" ]] || continue
     checking --all --quiet "$name" -- "$bin/$name"
     [[ $status == 0 && $out =~ ^$name:\ ([0-9]+)\ de\ ([0-9]+)\ casos\ certos$ &&
         ${BASH_REMATCH[1]} == "${BASH_REMATCH[2]}" ]] || fail "$name ($folder): $status $out $err"
 done <"$source_dir/programs.txt"
 
-expect "right Python version" 0 "sum-two: 55 de 55 casos certos" \
-    sum-two -- python3 "$source_dir/tests/checker/right_sum.py"
-expect "right C++ version" 0 "count-in-range: " \
-    --generated 200 --seed 7 count-in-range -- "$fixtures/right_count"
-# Two answers on one line: held to it only with --all.
-expect "answers a person would not type" 1 "x SumTwo/TwoOnOneLine" \
-    --all --generated 0 sum-two -- python3 "$source_dir/tests/checker/right_sum.py"
+if [[ $part == python ]]; then
+    # Each case starts an interpreter: the table's cases and a few generated answers.
+    expect "right Python version" 0 "sum-two: 25 de 25 casos certos" \
+        --generated 20 sum-two -- python3 "$source_dir/tests/checker/right_sum.py"
+    # Two answers on one line: held to it only with --all.
+    expect "answers a person would not type" 1 "x SumTwo/TwoOnOneLine" \
+        --all --generated 0 sum-two -- python3 "$source_dir/tests/checker/right_sum.py"
+fi
+if [[ $part == c++ ]]; then
+    expect "right C++ version" 0 "count-in-range: " \
+        --generated 200 --seed 7 count-in-range -- "$fixtures/right_count"
+fi
+if [[ $part == seeds ]]; then
 
-# The same seed, the same answers; another seed, others.
-one=$("${check[@]}" --json --seed 5 divisors -- "$bin/divisors" | grep -o '"answers":"[^"]*"')
-again=$("${check[@]}" --json --seed 5 divisors -- "$bin/divisors" | grep -o '"answers":"[^"]*"')
-other=$("${check[@]}" --json --seed 6 divisors -- "$bin/divisors" | grep -o '"answers":"[^"]*"')
-[[ $one == "$again" ]] || fail "seed 5 gave two sets of answers"
-[[ $one != "$other" ]] || fail "seeds 5 and 6 gave the same answers"
+    # The same seed, the same answers; another seed, others.
+    one=$("${check[@]}" --json --seed 5 divisors -- "$bin/divisors" | grep -o '"answers":"[^"]*"')
+    again=$("${check[@]}" --json --seed 5 divisors -- "$bin/divisors" | grep -o '"answers":"[^"]*"')
+    other=$("${check[@]}" --json --seed 6 divisors -- "$bin/divisors" | grep -o '"answers":"[^"]*"')
+    [[ $one == "$again" ]] || fail "seed 5 gave two sets of answers"
+    [[ $one != "$other" ]] || fail "seeds 5 and 6 gave the same answers"
 
-# Colour at a terminal only, and never under NO_COLOR.
-terminal() { script -qec "$*" /dev/null </dev/null; }
-coloured=$(terminal "'${check[0]}' --generated 0 sum-two -- '${wrong[0]}' formula")
-plain=$(NO_COLOR=1 terminal "'${check[0]}' --generated 0 sum-two -- '${wrong[0]}' formula")
-[[ $coloured == *$'\e['* ]] || fail "no colour at a terminal"
-[[ $plain != *$'\e['* && $plain == *"numero diferente"* ]] || fail "colour under NO_COLOR: $plain"
-checking --generated 0 sum-two -- "${wrong[@]}" formula
-[[ $out != *$'\e['* ]] || fail "colour into a pipe"
+    # Colour at a terminal only, and never under NO_COLOR.
+    terminal() { script -qec "$*" /dev/null </dev/null; }
+    coloured=$(terminal "'${check[0]}' --generated 0 sum-two -- '${wrong[0]}' formula")
+    plain=$(NO_COLOR=1 terminal "'${check[0]}' --generated 0 sum-two -- '${wrong[0]}' formula")
+    [[ $coloured == *$'\e['* ]] || fail "no colour at a terminal"
+    [[ $plain != *$'\e['* && $plain == *"numero diferente"* ]] || fail "colour under NO_COLOR: $plain"
+    checking --generated 0 sum-two -- "${wrong[@]}" formula
+    [[ $out != *$'\e['* ]] || fail "colour into a pipe"
+fi
 
-((failures == 0)) && echo "checker: all passed"
+((failures == 0)) && echo "checker, $part: all passed"
 exit $((failures > 0))
