@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "console/float_chars.hpp"
+#include "console/inlining.hpp"
 
 namespace console {
 
@@ -370,22 +371,38 @@ std::string_view format_integer(std::int32_t value, std::span<char, longest_form
 
 std::size_t IntegerFormatter::format(std::int32_t value,
                                      std::span<char, longest_formatted> buffer) {
-    // Copied whole: a fixed size is cheaper, and no Integer has more leading digits.
-    constexpr std::size_t copied = 16;
     if (previous_ >= 10 && value > previous_ &&
         static_cast<std::uint32_t>(value - previous_) <= 99 - last_two_) {
         last_two_ += static_cast<std::uint32_t>(value - previous_);
-    } else if (value >= 10) {
-        leading_length_ = value < 100 ? 0 : format_integer(value / 100, leading_).size();
-        last_two_ = static_cast<std::uint32_t>(value % 100);
-    } else {
         previous_ = value;
-        return format_integer(value, buffer).size();
+        return kept(buffer);
     }
-    previous_ = value;
+    return afresh(value, buffer);
+}
+
+std::size_t IntegerFormatter::kept(std::span<char, longest_formatted> buffer) const {
+    // Copied whole: a fixed size is cheaper, and no Integer has more leading digits.
+    constexpr std::size_t copied = 16;
     std::memcpy(buffer.data(), leading_.data(), copied);
     put_pair(buffer.data() + leading_length_, last_two_);
     return leading_length_ + 2;
+}
+
+// Once a hundred numbers in a listing: out of line, so that the loop it is called from
+// keeps its registers, and divided unsigned, which a multiplication does.
+CONSOLE_OUT_OF_LINE std::size_t
+IntegerFormatter::afresh(std::int32_t value, std::span<char, longest_formatted> buffer) {
+    previous_ = value;
+    if (value < 10) {
+        return format_integer(value, buffer).size();
+    }
+    const auto magnitude = static_cast<std::uint32_t>(value);
+    leading_length_ =
+        magnitude < 100
+            ? 0
+            : format_integer(static_cast<std::int32_t>(magnitude / 100), leading_).size();
+    last_two_ = magnitude % 100;
+    return kept(buffer);
 }
 
 } // namespace console

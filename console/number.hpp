@@ -79,6 +79,9 @@ class IntegerFormatter {
     std::size_t format(std::int32_t value, std::span<char, longest_formatted> buffer);
 
   private:
+    std::size_t kept(std::span<char, longest_formatted> buffer) const;
+    std::size_t afresh(std::int32_t value, std::span<char, longest_formatted> buffer);
+
     std::int32_t previous_ = -1;                    // below 10: nothing kept
     std::array<char, longest_formatted> leading_{}; // the digits before the last two
     std::size_t leading_length_ = 0;
