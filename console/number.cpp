@@ -1,10 +1,12 @@
 #include "console/number.hpp"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -371,20 +373,15 @@ std::string_view format_integer(std::int32_t value, std::span<char, longest_form
 
 std::size_t IntegerFormatter::format(std::int32_t value,
                                      std::span<char, longest_formatted> buffer) {
-    if (previous_ >= 10 && value > previous_ &&
-        static_cast<std::uint32_t>(value - previous_) <= 99 - last_two_) {
-        last_two_ += static_cast<std::uint32_t>(value - previous_);
-        previous_ = value;
-        return kept(buffer);
+    // One comparison, modular: a negative number lies far beyond any span.
+    const auto magnitude = static_cast<std::uint32_t>(value);
+    if (magnitude - first_ > span_) {
+        return afresh(value, buffer);
     }
-    return afresh(value, buffer);
-}
-
-std::size_t IntegerFormatter::kept(std::span<char, longest_formatted> buffer) const {
     // Copied whole: a fixed size is cheaper, and no Integer has more leading digits.
     constexpr std::size_t copied = 16;
     std::memcpy(buffer.data(), leading_.data(), copied);
-    put_pair(buffer.data() + leading_length_, last_two_);
+    put_pair(buffer.data() + leading_length_, magnitude - hundred_);
     return leading_length_ + 2;
 }
 
@@ -392,17 +389,16 @@ std::size_t IntegerFormatter::kept(std::span<char, longest_formatted> buffer) co
 // keeps its registers, and divided unsigned, which a multiplication does.
 CONSOLE_OUT_OF_LINE std::size_t
 IntegerFormatter::afresh(std::int32_t value, std::span<char, longest_formatted> buffer) {
-    previous_ = value;
-    if (value < 10) {
+    if (value < 100) { // a single digit, a negative number or the two-digit numbers
         return format_integer(value, buffer).size();
     }
     const auto magnitude = static_cast<std::uint32_t>(value);
-    leading_length_ =
-        magnitude < 100
-            ? 0
-            : format_integer(static_cast<std::int32_t>(magnitude / 100), leading_).size();
-    last_two_ = magnitude % 100;
-    return kept(buffer);
+    hundred_ = magnitude - magnitude % 100;
+    first_ = hundred_;
+    // The last hundred ends at the largest Integer: the magnitudes past it are negative.
+    span_ = std::min<std::uint32_t>(99, std::numeric_limits<std::int32_t>::max() - hundred_);
+    leading_length_ = format_integer(static_cast<std::int32_t>(magnitude / 100), leading_).size();
+    return format(value, buffer);
 }
 
 } // namespace console
