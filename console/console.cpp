@@ -34,10 +34,8 @@ class Output {
 
     // The buffer is never left full, and each operation reads the fill level once and
     // stores it last, with a value the compiler knows on every path, the flushes' too:
-    // then a loop of writes holds it in a register. Texts longer than a byte go out of
-    // line and count as rarely run: otherwise GCC, once the frame is inlined into a
-    // loop of single bytes, reloads the fill level from memory for every byte again.
-    CONSOLE_COLD void append(std::string_view bytes) {
+    // then a loop of writes holds it in a register.
+    void append(std::string_view bytes) {
         std::size_t size = size_;
         if (bytes.size() >= buffer_.size() - size) {
             flush();
@@ -51,6 +49,13 @@ class Output {
         bytes.copy(buffer_.data() + size, bytes.size());
         size_ = size + bytes.size();
     }
+
+    // A text written among single bytes goes through a call that counts as rarely run:
+    // otherwise GCC, once the frame is inlined into a loop of single bytes, reloads the
+    // fill level from memory for every byte again. The copy itself stays optimised for
+    // speed, out of line.
+    CONSOLE_COLD void append_among_bytes(std::string_view bytes) { append_out_of_line(bytes); }
+    CONSOLE_OUT_OF_LINE void append_out_of_line(std::string_view bytes) { append(bytes); }
 
     // One byte costs a store and an increment: a triangle of asterisks is written one
     // asterisk at a time.
@@ -191,7 +196,7 @@ std::string_view glued_message(int next, Kind kind) {
 template <class Scan> auto read_number(std::string_view prompt, Scan scan, Kind kind) {
     const bool terminal = platform::input_is_terminal();
     for (;;) {
-        write(prompt);
+        output.append(prompt);
         const auto scanned = scan(input);
         std::string_view message;
         if (scanned.error != ScanError::none) {
@@ -249,7 +254,7 @@ void write(std::string_view text) {
     if (text.size() == 1) {
         output.put(text.front());
     } else {
-        output.append(text);
+        output.append_among_bytes(text);
     }
 }
 
