@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "console/inlining.hpp"
 #include "console/number.hpp"
@@ -288,24 +287,37 @@ CONSOLE_OUT_OF_LINE Double read_double(std::string_view prompt) {
     return read_number(prompt, scan_double, Kind::floating);
 }
 
-std::span<const Integer> trial_primes() {
-    // Sieved once, on first use: only the prime test needs them.
-    static const std::vector<Integer> primes = [] {
-        constexpr std::int64_t limit = 46341;
-        std::vector<bool> composite(limit + 1);
-        std::vector<Integer> found;
-        for (std::int64_t n = 2; n <= limit; ++n) {
-            if (!composite[n]) {
-                found.push_back(static_cast<std::int32_t>(n));
-                for (std::int64_t multiple = n * n; multiple <= limit; multiple += n) {
-                    composite[multiple] = true;
-                }
+namespace {
+
+// Sieved by the compiler: the program reads the primes from its own image and touches
+// only the pages of them it uses, with nothing to allocate or compute at run time.
+constexpr std::int32_t largest_trial = 46341;
+constexpr std::size_t trial_prime_count = 4792; // primes up to largest_trial
+constexpr auto trial_table = [] {
+    std::array<bool, largest_trial + 1> composite{};
+    std::array<Integer, trial_prime_count> primes{};
+    std::size_t found = 0;
+    for (std::int32_t n = 2; n <= largest_trial; ++n) {
+        if (!composite[n]) {
+            if (found == primes.size()) {
+                throw "more primes than trial_prime_count"; // stops the compilation
+            }
+            primes[found++] = n;
+            for (std::int64_t multiple = std::int64_t{n} * n; multiple <= largest_trial;
+                 multiple += n) {
+                composite[multiple] = true;
             }
         }
-        return found;
-    }();
+    }
+    if (found != primes.size()) {
+        throw "fewer primes than trial_prime_count";
+    }
     return primes;
-}
+}();
+
+} // namespace
+
+std::span<const Integer> trial_primes() { return trial_table; }
 
 void final_pause() {
     output.flush();
