@@ -19,6 +19,7 @@
 #include <random>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -65,9 +66,13 @@ pid_t spawn(const Command &command, int in, int out) {
 }
 
 // Waits for the process; a status other than 0 stops the benchmark.
+// The processor time, user and system, of the process reaped last.
+double reaped_cpu_seconds = 0;
+
 void reap(pid_t pid, const std::string &name) {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0) {
         if (errno != EINTR) {
             fail("wait: " + std::string(std::strerror(errno)));
         }
@@ -75,6 +80,10 @@ void reap(pid_t pid, const std::string &name) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         fail(name + " did not end with status 0");
     }
+    const auto seconds = [](const timeval &time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
+    reaped_cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // Runs the command `times` times over, its output drained through a pipe the way
@@ -275,81 +284,6 @@ void print(const std::vector<Row> &rows) {
                     row.limit_ratio.c_str(), row.ours_median.c_str(), row.peer_median.c_str(),
                     row.limit_median.c_str(), row.goal.c_str(), row.met ? "yes" : "no");
     }
-}
-
-// The bare loops of the programs' divisions, the limit of the worst-case rows: the same
-// divisions in the same order, in integer or in floating arithmetic. Both are exact on
-// 32-bit operands: a Double holds every such quotient's truncation exactly.
-struct IntegerDivision {
-    using Number = std::int32_t;
-    static Number quotient(Number a, Number b) { return a / b; }
-    static bool divides(Number candidate, Number number, Number) { return number % candidate == 0; }
-};
-struct FloatingDivision {
-    using Number = double;
-    static Number quotient(Number a, Number b) {
-        return static_cast<double>(static_cast<std::int64_t>(a / b));
-    }
-    static bool divides(Number candidate, Number number, Number quotient) {
-        return quotient * candidate == number;
-    }
-};
-
-// Trial division by primes until a divisor or the square root: prime-check's loop.
-template <class Division>
-bool bare_prime(typename Division::Number number,
-                const std::vector<typename Division::Number> &primes) {
-    for (const auto candidate : primes) {
-        const auto quotient = Division::quotient(number, candidate);
-        if (candidate > quotient) {
-            break;
-        }
-        if (Division::divides(candidate, number, quotient)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Candidates up to the root and back down: divisors' two loops.
-template <class Division> std::int64_t bare_divisors(typename Division::Number number) {
-    using Number = typename Division::Number;
-    const Number bound = Division::quotient(number, 2);
-    std::int64_t sum = 0;
-    Number candidate = 1;
-    for (;; candidate += 1) {
-        const Number quotient = Division::quotient(number, candidate);
-        if (candidate > quotient) {
-            break;
-        }
-        if (Division::divides(candidate, number, quotient) && candidate <= bound) {
-            sum += static_cast<std::int64_t>(candidate);
-        }
-    }
-    for (candidate -= 1; candidate >= 1; candidate -= 1) {
-        const Number partner = Division::quotient(number, candidate);
-        if (Division::divides(candidate, number, partner) && partner != candidate &&
-            partner <= bound) {
-            sum += static_cast<std::int64_t>(partner);
-        }
-    }
-    return sum;
-}
-
-// Seconds per call of `work` on a number read afresh each time, so that nothing is hoisted.
-volatile std::int32_t bare_source;
-volatile std::int64_t bare_sink;
-
-template <class Work> double per_call(std::int32_t number, int calls, Work work) {
-    volatile std::int32_t &source = bare_source;
-    volatile std::int64_t &sink = bare_sink;
-    source = number;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < calls; ++i) {
-        sink = work(source);
-    }
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    return elapsed.count() / calls;
 }
 
 // The Park-Miller generator: the same numbers from the same seed on every machine.
@@ -559,10 +493,10 @@ int main(int argc, char **argv) {
         rows.push_back(row);
     }
     if (wanted("worst-case compute")) {
-        // The time spent on the hardest inputs alone: a run on them less a run on 1,
-        // which needs no work, set against a bare loop of the same divisions, the faster
-        // of integer and floating division, all in turn; prime-check takes each number
-        // many times over in one run.
+        // The processor time spent on the hardest inputs alone: a run on them less a run
+        // on 1, which needs no work, set against the same for a program of nothing but
+        // the same divisions (bare-divisions), the faster of integer and floating
+        // division, all in turn; prime-check takes each number many times over in one run.
         const int copies = 2000 / scale;
         const int trials = quick ? 11 : 51;
         const auto repeated = [&](const std::string &name, const std::string &number,
@@ -571,38 +505,36 @@ int main(int argc, char **argv) {
             lines.push_back("0");
             return inputs.make(name, lines);
         };
-        std::vector<std::int32_t> primes;
-        std::vector<double> floating_primes;
-        std::vector<bool> composite(46342);
-        for (std::int32_t n = 2; n <= 46341; ++n) {
-            if (!composite[n]) {
-                primes.push_back(n);
-                floating_primes.push_back(n);
-                for (std::int64_t multiple = std::int64_t{n} * n; multiple <= 46341;
-                     multiple += n) {
-                    composite[multiple] = true;
-                }
-            }
-        }
         struct Worst {
             std::string number;
             std::vector<double> ours, limit; // microseconds per number, one per trial
         };
+        // Processor time of one run of the command, in seconds.
+        const auto cpu = [](const Command &command) {
+            run(command);
+            return reaped_cpu_seconds;
+        };
         // Of the inputs, the one whose median time is the largest.
         const auto hardest = [&](const std::string &name, const std::vector<std::string> &numbers,
-                                 const auto &hard_input, const std::string &easy, int per_run,
-                                 const auto &bare) {
+                                 const auto &hard_input, const std::string &easy, int per_run) {
             Worst worst;
             double worst_median = -1;
+            const auto bare = [&](const char *division, const std::string &number) {
+                return Command{
+                    {limit("bare-divisions"), name, division, number, std::to_string(per_run)},
+                    nothing};
+            };
             for (const std::string &number : numbers) {
                 const std::string hard = hard_input(number);
-                const auto value = static_cast<std::int32_t>(std::stol(number));
                 Worst trial{number, {}, {}};
                 for (int i = 0; i < trials; ++i) {
-                    const double hard_run = run({{program(name)}, hard});
-                    const double easy_run = run({{program(name)}, easy});
+                    const double hard_run = cpu({{program(name)}, hard});
+                    const double easy_run = cpu({{program(name)}, easy});
+                    const double integer = cpu(bare("integer", number)) - cpu(bare("integer", "1"));
+                    const double floating =
+                        cpu(bare("floating", number)) - cpu(bare("floating", "1"));
                     trial.ours.push_back((hard_run - easy_run) / per_run * 1e6);
-                    trial.limit.push_back(bare(value) * 1e6);
+                    trial.limit.push_back(std::min(integer, floating) / per_run * 1e6);
                 }
                 if (median(trial.ours) > worst_median) {
                     worst_median = median(trial.ours);
@@ -614,24 +546,11 @@ int main(int argc, char **argv) {
         const Worst prime = hardest(
             "prime-check", {"2147483647", "2147483629", "2147483587", "2147117569", "2146654199"},
             [&](const std::string &number) { return repeated("prime-" + number, number, copies); },
-            repeated("prime-one", "1", copies), copies,
-            [&](std::int32_t number) {
-                return std::min(per_call(number, copies,
-                                         [&](std::int32_t n) {
-                                             return bare_prime<IntegerDivision>(n, primes);
-                                         }),
-                                per_call(number, copies, [&](std::int32_t n) {
-                                    return bare_prime<FloatingDivision>(n, floating_primes);
-                                }));
-            });
+            repeated("prime-one", "1", copies), copies);
         const Worst divisors = hardest(
             "divisors", {"2147483647", "2147483646", "2147395600", "2095133040"},
             [&](const std::string &number) { return inputs.make("divisors-" + number, {number}); },
-            inputs.make("divisors-one", {"1"}), 1,
-            [&](std::int32_t number) {
-                return std::min(per_call(number, 10, bare_divisors<IntegerDivision>),
-                                per_call(number, 10, bare_divisors<FloatingDivision>));
-            });
+            inputs.make("divisors-one", {"1"}), 1);
         std::fprintf(stderr, "pairs: worst-case compute done\n");
         for (const auto &[name, worst] : {std::pair{std::string("prime-check"), prime},
                                           std::pair{std::string("divisors"), divisors}}) {
