@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/inlining.hpp"
 #include "console/number.hpp"
 #include "console/platform.hpp"
 
@@ -32,15 +33,17 @@ class Output {
     Output &operator=(const Output &) = delete;
     ~Output() { flush(); }
 
-    // Each operation reads the size once and stores it once: a byte stored through a
-    // pointer may alias the size, which would otherwise be reloaded after every byte.
+    // The buffer is never left full, and each operation reads the fill level once and
+    // stores it last, with a value the compiler knows on every path, the flushes' too:
+    // then a loop of writes holds it in a register.
     void append(std::string_view bytes) {
         std::size_t size = size_;
-        if (bytes.size() > buffer_.size() - size) {
+        if (bytes.size() >= buffer_.size() - size) {
             flush();
             size = 0;
-            if (bytes.size() > buffer_.size()) {
+            if (bytes.size() >= buffer_.size()) {
                 send(bytes);
+                size_ = 0;
                 return;
             }
         }
@@ -48,16 +51,24 @@ class Output {
         size_ = size + bytes.size();
     }
 
+    // A text written among single bytes goes through a call that counts as rarely run:
+    // otherwise GCC, once the frame is inlined into a loop of single bytes, reloads the
+    // fill level from memory for every byte again. The copy itself stays optimised for
+    // speed, out of line.
+    CONSOLE_COLD void append_among_bytes(std::string_view bytes) { append_out_of_line(bytes); }
+    CONSOLE_OUT_OF_LINE void append_out_of_line(std::string_view bytes) { append(bytes); }
+
     // One byte costs a store and an increment: a triangle of asterisks is written one
     // asterisk at a time.
     void put(char byte) {
         std::size_t size = size_;
-        if (size == buffer_.size()) {
+        buffer_[size] = byte;
+        if (++size == buffer_.size()) {
+            size_ = size;
             flush();
             size = 0;
         }
-        buffer_[size] = byte;
-        size_ = size + 1;
+        size_ = size;
     }
 
     // A line feed, shown at once on a terminal.
@@ -65,6 +76,7 @@ class Output {
         put('\n');
         if (terminal_) {
             flush();
+            size_ = 0;
         }
     }
 
@@ -72,7 +84,7 @@ class Output {
     // number and returns how many characters it wrote.
     template <class Format> void format(Format format) {
         std::size_t size = size_;
-        if (buffer_.size() - size < longest_formatted) {
+        if (buffer_.size() - size <= longest_formatted) {
             flush();
             size = 0;
         }
@@ -82,7 +94,9 @@ class Output {
 
     std::size_t buffered() const { return size_; }
 
-    void flush() {
+    // Out of line: inlined, its write-error path would cost every line break a call
+    // frame of saved registers.
+    CONSOLE_COLD void flush() {
         const std::size_t pending = size_;
         size_ = 0;
         send({buffer_.data(), pending});
@@ -109,11 +123,15 @@ class Output {
     }
 
     const bool terminal_;
-    // A quarter of the widened pipe: few system calls. Left uninitialised, so that only
-    // the pages written to are ever touched.
-    std::array<char, 1 << 18> buffer_;
+    // A quarter of the widened pipe: few system calls. Only the pages written to are
+    // ever touched. An object of its own: a byte stored into it then cannot alias the
+    // fill level, which the compiler would otherwise reload after every byte once the
+    // frame is inlined into a program's loop.
+    static std::array<char, 1 << 18> buffer_;
     std::size_t size_ = 0;
 };
+
+std::array<char, 1 << 18> Output::buffer_;
 
 Output output;
 IntegerFormatter integers;
@@ -194,11 +212,7 @@ template <class Scan> auto read_number(std::string_view prompt, Scan scan, Kind 
     const bool terminal = platform::input_is_terminal();
     for (;;) {
         // On the web the prompt is part of the read's step, not a write of its own.
-#if defined(__EMSCRIPTEN__)
         output.append(prompt);
-#else
-        write(prompt);
-#endif
         const auto scanned = scan(input);
         std::string_view message;
         if (scanned.error != ScanError::none) {
@@ -257,7 +271,7 @@ void write(CONSOLE_WITH_CALLED(std::string_view text)) {
     if (text.size() == 1) {
         output.put(text.front());
     } else {
-        output.append(text);
+        output.append_among_bytes(text);
     }
 }
 
@@ -284,13 +298,6 @@ void line_break(CONSOLE_WITH_CALLED()) {
 
 // The reads run once per answer and are kept out of line: inlined into a program's main,
 // their failure paths would make the compiler lay out the loops after them as cold code.
-#if defined(__GNUC__)
-#define CONSOLE_OUT_OF_LINE [[gnu::noinline]]
-#elif defined(_MSC_VER)
-#define CONSOLE_OUT_OF_LINE __declspec(noinline) // it warns of attributes it does not know
-#else
-#define CONSOLE_OUT_OF_LINE
-#endif
 CONSOLE_OUT_OF_LINE Integer read_integer(CONSOLE_WITH_CALLED(std::string_view prompt)) {
     CONSOLE_BEGIN(platform::Step::read);
     return read_number(prompt, scan_integer, Kind::integer);

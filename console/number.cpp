@@ -1,14 +1,17 @@
 #include "console/number.hpp"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <utility>
 
 #include "console/float_chars.hpp"
+#include "console/inlining.hpp"
 
 namespace console {
 
@@ -370,22 +373,32 @@ std::string_view format_integer(std::int32_t value, std::span<char, longest_form
 
 std::size_t IntegerFormatter::format(std::int32_t value,
                                      std::span<char, longest_formatted> buffer) {
+    // One comparison, modular: a negative number lies far beyond any span.
+    const auto magnitude = static_cast<std::uint32_t>(value);
+    if (magnitude - first_ > span_) {
+        return afresh(value, buffer);
+    }
     // Copied whole: a fixed size is cheaper, and no Integer has more leading digits.
     constexpr std::size_t copied = 16;
-    if (previous_ >= 10 && value > previous_ &&
-        static_cast<std::uint32_t>(value - previous_) <= 99 - last_two_) {
-        last_two_ += static_cast<std::uint32_t>(value - previous_);
-    } else if (value >= 10) {
-        leading_length_ = value < 100 ? 0 : format_integer(value / 100, leading_).size();
-        last_two_ = static_cast<std::uint32_t>(value % 100);
-    } else {
-        previous_ = value;
+    std::memcpy(buffer.data(), leading_.data(), copied);
+    put_pair(buffer.data() + leading_length_, magnitude - hundred_);
+    return leading_length_ + 2;
+}
+
+// Once a hundred numbers in a listing: out of line, so that the loop it is called from
+// keeps its registers, and divided unsigned, which a multiplication does.
+CONSOLE_OUT_OF_LINE std::size_t
+IntegerFormatter::afresh(std::int32_t value, std::span<char, longest_formatted> buffer) {
+    if (value < 100) { // a single digit, a negative number or the two-digit numbers
         return format_integer(value, buffer).size();
     }
-    previous_ = value;
-    std::memcpy(buffer.data(), leading_.data(), copied);
-    put_pair(buffer.data() + leading_length_, last_two_);
-    return leading_length_ + 2;
+    const auto magnitude = static_cast<std::uint32_t>(value);
+    hundred_ = magnitude - magnitude % 100;
+    first_ = hundred_;
+    // The last hundred ends at the largest Integer: the magnitudes past it are negative.
+    span_ = std::min<std::uint32_t>(99, std::numeric_limits<std::int32_t>::max() - hundred_);
+    leading_length_ = format_integer(static_cast<std::int32_t>(magnitude / 100), leading_).size();
+    return format(value, buffer);
 }
 
 } // namespace console

@@ -70,8 +70,8 @@ inline constexpr std::size_t longest_formatted = 32;
 std::string_view format_double(double value, std::span<char, longest_formatted> buffer);
 std::string_view format_integer(std::int32_t value, std::span<char, longest_formatted> buffer);
 
-// Writes what format_integer writes, but a number that differs from the one before
-// only in its last two digits (a listing counting up) keeps the digits before them,
+// Writes what format_integer writes, but keeps the digits before the last two of the
+// hundred it wrote last: a number in the same hundred (a listing counting) reuses them,
 // which is cheaper than dividing every digit out afresh. Returns how many characters
 // it wrote.
 class IntegerFormatter {
@@ -79,10 +79,16 @@ class IntegerFormatter {
     std::size_t format(std::int32_t value, std::span<char, longest_formatted> buffer);
 
   private:
-    std::int32_t previous_ = -1;                    // below 10: nothing kept
+    std::size_t afresh(std::int32_t value, std::span<char, longest_formatted> buffer);
+
+    // The numbers that reuse the kept digits: from first_ to first_ + span_, all of
+    // them in the hundred that starts at hundred_. At first the two-digit numbers,
+    // which keep no digits.
+    std::uint32_t first_ = 10;
+    std::uint32_t span_ = 89;
+    std::uint32_t hundred_ = 0;
     std::array<char, longest_formatted> leading_{}; // the digits before the last two
     std::size_t leading_length_ = 0;
-    std::uint32_t last_two_ = 0;
 };
 
 } // namespace console

@@ -114,8 +114,9 @@ TEST(FormatTest, WritesIntegersAsTheirDecimalDigits) {
     }
 }
 
-// Numbers in order reuse the digits of the one before: through every carry, step,
-// jump back and change of sign, each number must still be written as its own digits.
+// Numbers in the same hundred reuse the digits before the last two: through every carry,
+// step either way, jump and change of sign, each number must still be written as its
+// own digits.
 TEST(FormatTest, IntegersInOrderAreWrittenAsTheirOwnDigits) {
     struct Run {
         std::int64_t first, step, count;
@@ -124,7 +125,7 @@ TEST(FormatTest, IntegersInOrderAreWrittenAsTheirOwnDigits) {
         {-25, 1, 150},  {0, 1, 100'500},         {2, 3, 40'000},         {95, 7, 2000},
         {990, 9, 300},  {9'999'990, 1, 20},      {99'999'900, 99, 5},    {5, 10, 20},
         {100, 100, 50}, {2'147'483'547, 1, 101}, {2'147'483'557, 3, 31}, {-2'147'483'648, 1, 3},
-        {7, -1, 20},
+        {7, -1, 20},    {1'099, -1, 200},        {350, -1, 300},
     };
     console::IntegerFormatter formatter; // one for all, so each run starts with a jump
     std::array<char, console::longest_formatted> buffer;

@@ -1,0 +1,20 @@
+// How the frame asks the compiler to keep a function out of its callers, in each
+// compiler's own word for it: Visual Studio warns of attributes it does not know.
+#pragma once
+
+// Kept out of line: a call made once per answer or per full buffer.
+#if defined(__GNUC__)
+#define CONSOLE_OUT_OF_LINE [[gnu::noinline]]
+#elif defined(_MSC_VER)
+#define CONSOLE_OUT_OF_LINE __declspec(noinline)
+#else
+#define CONSOLE_OUT_OF_LINE
+#endif
+
+// Out of line and rarely run: the paths that call it are laid out away from the loops,
+// and the loops keep their registers instead of saving them around it.
+#if defined(__GNUC__)
+#define CONSOLE_COLD [[gnu::noinline, gnu::cold]]
+#else
+#define CONSOLE_COLD CONSOLE_OUT_OF_LINE
+#endif
