@@ -1,5 +1,6 @@
 # What a command that starts the programs by name needs: the listing, the lookup of a
-# name and the refusals. Sourced by bash; the caller sets
+# name, the names nearest to a slip, and the refusals. Sourced by bash (./run, and the
+# installed launcher, which has it inlined); the caller sets
 #   program_lines  the lines of programs.txt ("name folder description", # comments)
 #   self_name      the name its messages start with
 #   self_call      how a person calls it, for the hint after a refusal
@@ -30,11 +31,77 @@ folder_of() {
     done <<<"$program_lines"
 }
 
-# Refuses what cannot be run, with status 2: a name that is not a program, or arguments
-# after it. Says nothing and returns when NAME ARGS... can run.
+# The program names nearest to a word that is none of them, at most four of those
+# equally near: a slip of a key or two, two letters swapped, capitals, or one word of a
+# longer name. Nothing when none is near.
+nearest_names() {
+    awk -v typed="$1" '
+        # Edits that turn a into b (insert, delete, change, swap two neighbours).
+        function distance(a, b,    i, j, n, m, cost, best, d) {
+            n = length(a); m = length(b)
+            for (i = 0; i <= n; i++) d[i, 0] = i
+            for (j = 0; j <= m; j++) d[0, j] = j
+            for (i = 1; i <= n; i++) {
+                for (j = 1; j <= m; j++) {
+                    cost = substr(a, i, 1) != substr(b, j, 1)
+                    best = d[i - 1, j] + 1
+                    if (d[i, j - 1] + 1 < best) best = d[i, j - 1] + 1
+                    if (d[i - 1, j - 1] + cost < best) best = d[i - 1, j - 1] + cost
+                    if (i > 1 && j > 1 && substr(a, i, 1) == substr(b, j - 1, 1) &&
+                        substr(a, i - 1, 1) == substr(b, j, 1) && d[i - 2, j - 2] + 1 < best)
+                        best = d[i - 2, j - 2] + 1
+                    d[i, j] = best
+                }
+            }
+            return d[n, m]
+        }
+        /^[a-z0-9]/ { names[++count] = $1 }
+        END {
+            word = tolower(typed)
+            gsub(/[_ ]/, "-", word)
+            if (word == "") exit
+            allowed = 1 + int(length(word) / 5)
+            for (k = 1; k <= count; k++) {
+                score[k] = distance(word, names[k])
+                parts = split(names[k], part, "-")
+                for (p = 1; p <= parts; p++) {
+                    d = distance(word, part[p])
+                    if (d < score[k]) score[k] = d
+                }
+            }
+            shown = 0
+            for (limit = 0; limit <= allowed && shown == 0; limit++)
+                for (k = 1; k <= count && shown < 4; k++)
+                    if (score[k] == limit) { printf "%s%s", shown ? " " : "", names[k]; shown++ }
+        }' <<<"$program_lines"
+}
+
+# What follows an option is refused, with status 2, before anything is done.
+no_more_arguments() {
+    if (($# > 1)); then
+        echo "$self_name: $1 takes no arguments" >&2
+        exit 2
+    fi
+}
+
+# An option the caller does not take, refused with status 2.
+refuse_option() {
+    echo "$self_name: unknown option '$1'; $self_call --help lists the options and the programs" >&2
+    exit 2
+}
+
+# Refuses what cannot be run, with status 2: a name that is not a program (with the
+# nearest names, if any), or arguments after it. Says nothing and returns when
+# NAME ARGS... can run.
 refuse_unrunnable() {
+    local nearest
     if [[ -z $(folder_of "$1") ]]; then
-        echo "$self_name: unknown program '$1'; $self_call --help lists the programs" >&2
+        nearest=$(nearest_names "$1")
+        if [[ -n $nearest ]]; then
+            echo "$self_name: unknown program '$1'; did you mean: ${nearest// /, }?" >&2
+        else
+            echo "$self_name: unknown program '$1'; $self_call --help lists the programs" >&2
+        fi
         exit 2
     fi
     if (($# > 1)); then

@@ -63,23 +63,36 @@ linux_files() {
 }
 
 # The launcher's listing is ./run's, program for program (the marks of what is built
-# aside), and it refuses as ./run does.
+# aside), and it refuses as ./run does: the same status and the same line, its own name
+# in place of ./run's.
 launcher_behaves() {
-    local launcher=$1 status
+    local launcher=$1 arguments expected words status run_status run_err
     diff -u <("$root/run" --help | sed -n '/^Programs/,$p' | tail -n +2 | cut -c5-) \
         <("$launcher" --help | sed -n '/^Programs/,$p' | tail -n +2 | cut -c5-) || return 1
-    "$launcher" parity-six >/dev/null 2>"$work/err" && return 1
-    status=$?
-    [[ $status == 2 && $(<"$work/err") == "console-programs: unknown program 'parity-six'; console-programs --help lists the programs" ]] || {
-        echo "unknown name: status $status, $(<"$work/err")"
-        return 1
-    }
-    "$launcher" parity 7 >/dev/null 2>"$work/err" </dev/null && return 1
-    status=$?
-    [[ $status == 2 && $(<"$work/err") == "console-programs: the programs take no arguments" ]] || {
-        echo "extra argument: status $status, $(<"$work/err")"
-        return 1
-    }
+    while IFS='|' read -r arguments expected; do
+        read -ra words <<<"$arguments"
+        status=0
+        "$launcher" "${words[@]}" >"$work/out" 2>"$work/err" </dev/null || status=$?
+        [[ $status == 2 && ! -s $work/out && $(<"$work/err") == "$expected" ]] || {
+            echo "$arguments: status $status, '$(<"$work/err")' (expected '$expected')"
+            return 1
+        }
+        run_status=0
+        "$root/run" "${words[@]}" >/dev/null 2>"$work/run-err" </dev/null || run_status=$?
+        run_err=$(sed -e 's/^run: /console-programs: /' -e 's|\./run |console-programs |g' \
+            "$work/run-err")
+        [[ $run_status == "$status" && $run_err == "$expected" ]] || {
+            echo "$arguments: ./run says, with status $run_status: $(<"$work/run-err")"
+            return 1
+        }
+    done <<'CASES'
+sum-tow|console-programs: unknown program 'sum-tow'; did you mean: sum-two?
+largest|console-programs: unknown program 'largest'; did you mean: largest-of-eleven, largest-until-sentinel?
+xyz|console-programs: unknown program 'xyz'; console-programs --help lists the programs
+parity 7|console-programs: the programs take no arguments
+--help extra|console-programs: --help takes no arguments
+--typo|console-programs: unknown option '--typo'; console-programs --help lists the options and the programs
+CASES
 }
 
 # No program asks for a loader: each runs on any Linux of its processor.
