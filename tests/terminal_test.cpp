@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <poll.h>
 #include <pty.h>
@@ -28,6 +30,93 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+// Long enough for a program that wrongly ends or reads on to show it.
+constexpr auto settle = 300ms;
+// Under wine, long enough too for a program to go from its last output to the pause.
+constexpr auto windows_settle = 600ms;
+
+// The console the programs meet on the terminal. A Windows build runs under wine,
+// whose console draws its screen on the terminal instead of passing the bytes on, keeps
+// its modes to itself and reads the terminal in a raw mode of its own for the program's
+// whole run.
+struct Host {
+    bool windows = false;
+    // What a person types to end the input at a prompt, and what the screen shows of it.
+    std::string end_of_input_keys = "\x04";
+    std::string end_of_input_echo;
+};
+
+const Host &host() {
+    static const Host found = [] {
+        const char *suffix = std::getenv("CONSOLE_PROGRAM_SUFFIX");
+        if (suffix == nullptr || std::string_view(suffix) != ".exe") {
+            return Host{};
+        }
+        // Ctrl-Z then Enter; the console echoes it as ^Z and the Enter.
+        return Host{true, "\x1a\r", "^Z"};
+    }();
+    return found;
+}
+
+// The text a screen drawn by wine's console shows, as a terminal receiving the bytes
+// directly would: without the cursor hidden and shown around each update, with
+// blanks where the cursor stepped over them, one carriage return per line break (the
+// console sends both, and the terminal adds its own), and no blanks at a line's end
+// (the console erases the line instead). Anything else is kept, to show in a failure.
+std::string drawn_text(std::string_view bytes) {
+    std::string text;
+    while (!bytes.empty()) {
+        if (bytes.starts_with("\x1b[?25l") || bytes.starts_with("\x1b[?25h")) {
+            bytes.remove_prefix(6);
+        } else if (bytes.starts_with("\x1b[K")) {
+            bytes.remove_prefix(3);
+        } else if (bytes.starts_with("\r\r\n")) {
+            text.erase(text.find_last_not_of(' ') + 1);
+            text += "\r\n";
+            bytes.remove_prefix(3);
+        } else if (const std::size_t digits = bytes.find_first_not_of("0123456789", 2);
+                   bytes.starts_with("\x1b[") && digits != std::string_view::npos && digits > 2 &&
+                   bytes[digits] == 'C') {
+            text.append(std::stoul(std::string(bytes.substr(2, digits - 2))), ' ');
+            bytes.remove_prefix(digits + 1);
+        } else {
+            text += bytes.front();
+            bytes.remove_prefix(1);
+        }
+    }
+    return text;
+}
+
+// What the screen shows of text written by a program: on wine's console, no blanks
+// before a line break.
+std::string as_drawn(std::string_view text) {
+    if (!host().windows) {
+        return std::string(text);
+    }
+    std::string drawn;
+    for (std::size_t at = 0;;) {
+        const std::size_t end = text.find("\r\n", at);
+        std::string_view line = text.substr(at, end == std::string_view::npos ? end : end - at);
+        if (end == std::string_view::npos) {
+            return drawn += line;
+        }
+        while (line.ends_with(' ')) {
+            line.remove_suffix(1);
+        }
+        drawn += line;
+        drawn += "\r\n";
+        at = end + 2;
+    }
+}
+
+// For a behaviour of a POSIX terminal that a Windows console has no counterpart of.
+#define SKIP_ON_WINDOWS(reason)                                                                    \
+    do {                                                                                           \
+        if (host().windows) {                                                                      \
+            GTEST_SKIP() << "not on a Windows console: " << (reason);                              \
+        }                                                                                          \
+    } while (false)
+
 // A program running on a pseudo-terminal. The test holds the master side like a
 // terminal window, and a second handle on the slave side to inspect its modes.
 class Terminal {
@@ -36,55 +125,19 @@ class Terminal {
     // its own under a session leader, so that a stop signal can stop it (a stop
     // is dropped for a group with no parent in the session).
     explicit Terminal(std::string_view program, bool as_job = false)
-        : Terminal(std::vector<std::string>{testing_support::program_path(program)}, as_job) {}
+        : Terminal(testing_support::program_command(program), as_job) {
+        if (host().windows) {
+            started_by_wine(program);
+        }
+    }
 
     // Any command, found on the path, run directly on the terminal (a shell, say).
     explicit Terminal(const std::vector<std::string> &command, bool as_job = false) {
-        const std::string &path = command.front();
-        int report[2];
-        if (pipe(report) != 0) {
-            throw std::runtime_error("pipe failed");
-        }
-        winsize size{24, 80, 0, 0};
-        pid_ = forkpty(&master_, nullptr, nullptr, &size);
-        if (pid_ < 0) {
-            throw std::runtime_error("forkpty failed");
-        }
-        if (pid_ == 0) {
-            close(report[0]);
-            std::signal(SIGPIPE, SIG_DFL);
-            const rlimit no_core{0, 0}; // the signals that end a program with a core dump
-            setrlimit(RLIMIT_CORE, &no_core);
-            if (as_job) {
-                lead_job(path, report[1]);
-            }
-            std::vector<char *> argv;
-            for (const std::string &word : command) {
-                argv.push_back(const_cast<char *>(word.c_str()));
-            }
-            argv.push_back(nullptr);
-            execvp(argv[0], argv.data());
-            _exit(127);
-        }
-        close(report[1]);
-        program_ = pid_;
-        if (as_job && read(report[0], &program_, sizeof program_) != sizeof program_) {
-            throw std::runtime_error("the job did not start");
-        }
-        close(report[0]);
-        fcntl(master_, F_SETFL, O_NONBLOCK);
-        slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        start(command, as_job);
     }
     Terminal(const Terminal &) = delete;
     Terminal &operator=(const Terminal &) = delete;
-    ~Terminal() {
-        if (!ended_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        close(master_);
-        close(slave_);
-    }
+    ~Terminal() { stop(); }
 
     void type(std::string_view keys) {
         while (!keys.empty()) {
@@ -98,16 +151,20 @@ class Terminal {
     }
 
     // Waits until the screen shows text after what earlier calls have seen.
-    bool shows(std::string_view text, std::chrono::milliseconds limit = 5s) {
+    testing::AssertionResult shows(std::string_view text, std::chrono::milliseconds limit = 5s) {
         const auto deadline = Clock::now() + limit;
+        const std::string drawn = as_drawn(text);
         for (;;) {
-            const std::size_t found = screen_.find(text, seen_);
+            const std::size_t found = screen_.find(drawn, seen_);
             if (found != std::string::npos) {
-                seen_ = found + text.size();
-                return true;
+                seen_ = found + drawn.size();
+                return testing::AssertionSuccess();
             }
             if (Clock::now() >= deadline || !pump(deadline)) {
-                return false;
+                return testing::AssertionFailure()
+                       << testing::PrintToString(drawn) << " not on the screen after "
+                       << testing::PrintToString(screen_.substr(0, seen_)) << ", which goes on "
+                       << testing::PrintToString(screen_.substr(seen_));
             }
         }
     }
@@ -118,6 +175,9 @@ class Terminal {
         return screen_.substr(seen_);
     }
 
+    // The modes the terminal had when the program started.
+    const termios &started_modes() const { return started_modes_; }
+
     termios modes() const {
         termios modes{};
         tcgetattr(slave_, &modes);
@@ -125,6 +185,10 @@ class Terminal {
     }
     bool key_mode() const { return (modes().c_lflag & (ICANON | ECHO)) == 0; }
     bool line_mode() const { return (modes().c_lflag & (ICANON | ECHO)) == (ICANON | ECHO); }
+
+    // Waits until the program waits at the pause. Wine's console keeps its modes to
+    // itself: there the program must still be running a while after its last output.
+    bool at_the_pause() { return host().windows ? !ends(windows_settle) : enters_key_mode(); }
 
     // Waits for the pause to take the terminal into key mode.
     bool enters_key_mode(std::chrono::milliseconds limit = 5s) {
@@ -210,10 +274,106 @@ class Terminal {
         char buffer[4096];
         const ssize_t n = read(master_, buffer, sizeof buffer);
         if (n > 0) {
-            screen_.append(buffer, static_cast<std::size_t>(n));
+            received_.append(buffer, static_cast<std::size_t>(n));
+            screen_ = host().windows ? drawn_text(received_) : received_;
             return true;
         }
         return n < 0 && (errno == EAGAIN || errno == EINTR);
+    }
+
+    void start(const std::vector<std::string> &command, bool as_job) {
+        const std::string &path = command.front();
+        int report[2];
+        if (pipe(report) != 0) {
+            throw std::runtime_error("pipe failed");
+        }
+        winsize size{24, 80, 0, 0};
+        started_modes_ = fresh_modes();
+        if (host().windows) {
+            // A Windows console has no job control: Ctrl-Z is a key there. Wine leaves
+            // the terminal's signal keys on, so the terminal must not stop it.
+            started_modes_.c_cc[VSUSP] = _POSIX_VDISABLE;
+        }
+        pid_ = forkpty(&master_, nullptr, &started_modes_, &size);
+        if (pid_ < 0) {
+            throw std::runtime_error("forkpty failed");
+        }
+        if (pid_ == 0) {
+            close(report[0]);
+            std::signal(SIGPIPE, SIG_DFL);
+            const rlimit no_core{0, 0}; // the signals that end a program with a core dump
+            setrlimit(RLIMIT_CORE, &no_core);
+            if (as_job) {
+                lead_job(path, report[1]);
+            }
+            std::vector<char *> argv;
+            for (const std::string &word : command) {
+                argv.push_back(const_cast<char *>(word.c_str()));
+            }
+            argv.push_back(nullptr);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        close(report[1]);
+        program_ = pid_;
+        if (as_job && read(report[0], &program_, sizeof program_) != sizeof program_) {
+            throw std::runtime_error("the job did not start");
+        }
+        close(report[0]);
+        fcntl(master_, F_SETFL, O_NONBLOCK);
+        slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    }
+
+    // The modes of a new pseudo-terminal.
+    static termios fresh_modes() {
+        int master = -1, slave = -1;
+        if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+            throw std::runtime_error("openpty failed");
+        }
+        termios modes{};
+        tcgetattr(slave, &modes);
+        close(master);
+        close(slave);
+        return modes;
+    }
+
+    void stop() {
+        if (!ended_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        close(master_);
+        close(slave_);
+    }
+
+    // Keys typed before wine's console has taken the terminal into its own raw mode
+    // would be echoed and edited by the terminal: the test types once it has. Now and
+    // then wine fails to start a program: it ends with status 1 before it has written
+    // anything. That launch is made once more, saying so.
+    void started_by_wine(std::string_view program) {
+        const auto deadline = Clock::now() + 20s;
+        while ((received_.empty() || (modes().c_lflag & ICANON) != 0) && Clock::now() < deadline) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pump(Clock::now() + 50ms);
+                if (received_.empty() && WIFEXITED(status) && WEXITSTATUS(status) == 1) {
+                    std::cout << "note: " << program
+                              << " ended with status 1 before writing anything; starting it "
+                                 "once more"
+                              << std::endl;
+                    ended_ = true;
+                    stop();
+                    ended_ = false;
+                    received_.clear();
+                    screen_.clear();
+                    start(testing_support::program_command(program), false);
+                    return;
+                }
+                ended_ = true;
+                return;
+            }
+            pump(Clock::now() + 10ms);
+        }
     }
 
     pid_t pid_ = -1;
@@ -221,16 +381,15 @@ class Terminal {
     int master_ = -1;
     int slave_ = -1;
     bool ended_ = false;
-    std::string screen_;
+    termios started_modes_{};
+    std::string received_;
+    std::string screen_; // what received_ shows
     std::size_t seen_ = 0;
 };
 
 bool exited_with(std::optional<int> status, int code) {
     return status && WIFEXITED(*status) && WEXITSTATUS(*status) == code;
 }
-
-// Long enough for a program that wrongly ends or reads on to show it.
-constexpr auto settle = 300ms;
 
 TEST(TerminalTest, PromptsAreVisibleAndThePauseWaitsForOneUnechoedKey) {
     Terminal terminal("sum-two");
@@ -239,7 +398,7 @@ TEST(TerminalTest, PromptsAreVisibleAndThePauseWaitsForOneUnechoedKey) {
     ASSERT_TRUE(terminal.shows("Digite outro numero: "));
     terminal.type("5\r");
     ASSERT_TRUE(terminal.shows("7+5=12"));
-    ASSERT_TRUE(terminal.enters_key_mode());
+    ASSERT_TRUE(terminal.at_the_pause());
     EXPECT_FALSE(terminal.ends(settle)) << "the pause did not wait";
     terminal.type("q"); // no Enter
     EXPECT_TRUE(exited_with(terminal.ends(), 0));
@@ -251,7 +410,7 @@ TEST(TerminalTest, TypedAheadInputDoesNotSatisfyThePause) {
     Terminal terminal("sum-two");
     terminal.type("7\r5\rzz\r");
     ASSERT_TRUE(terminal.shows("7+5=12"));
-    ASSERT_TRUE(terminal.enters_key_mode());
+    ASSERT_TRUE(terminal.at_the_pause());
     EXPECT_FALSE(terminal.ends(settle)) << "left-over input ended the pause";
     terminal.type("k");
     EXPECT_TRUE(exited_with(terminal.ends(), 0));
@@ -259,17 +418,21 @@ TEST(TerminalTest, TypedAheadInputDoesNotSatisfyThePause) {
 }
 
 TEST(TerminalTest, TheRestOfAMultiByteKeyDoesNotSpillIntoTheShell) {
-    Terminal terminal("sum-two");
-    terminal.type("1\r2\r");
-    ASSERT_TRUE(terminal.enters_key_mode());
-    terminal.type("\x1b[A"); // an arrow key
-    ASSERT_TRUE(exited_with(terminal.ends(), 0));
-    terminal.type("\r"); // the line a shell would read next
-    const auto deadline = Clock::now() + 5s;
-    while (terminal.pending_input() == 0 && Clock::now() < deadline) {
-        std::this_thread::sleep_for(10ms);
+    // An arrow, and function keys in both of the forms a terminal sends.
+    for (const char *key : {"\x1b[A", "\x1bOP", "\x1b[15~"}) {
+        SCOPED_TRACE(testing::PrintToString(key));
+        Terminal terminal("sum-two");
+        terminal.type("1\r2\r");
+        ASSERT_TRUE(terminal.at_the_pause());
+        terminal.type(key);
+        ASSERT_TRUE(exited_with(terminal.ends(), 0)) << "the key did not end the pause";
+        terminal.type("\r"); // the line a shell would read next
+        const auto deadline = Clock::now() + 5s;
+        while (terminal.pending_input() == 0 && Clock::now() < deadline) {
+            std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_EQ(terminal.pending_input(), 1) << "bytes of the key were left for the next reader";
     }
-    EXPECT_EQ(terminal.pending_input(), 1) << "bytes of the arrow were left for the next reader";
 }
 
 // Without a shell that puts the modes back, as under dash or a plain session: every
@@ -277,11 +440,12 @@ TEST(TerminalTest, TheRestOfAMultiByteKeyDoesNotSpillIntoTheShell) {
 class EndingSignalTest : public testing::TestWithParam<int> {};
 
 TEST_P(EndingSignalTest, RestoresTheModesDuringThePause) {
+    SKIP_ON_WINDOWS("no POSIX signals reach a Windows program (Ctrl-C is tested as a key)");
     const int signal_number = GetParam();
     Terminal terminal("sum-two");
     const termios before = terminal.modes();
     terminal.type("1\r2\r");
-    ASSERT_TRUE(terminal.enters_key_mode());
+    ASSERT_TRUE(terminal.at_the_pause());
     kill(terminal.program(), signal_number);
     const auto status = terminal.ends();
     ASSERT_TRUE(status);
@@ -306,9 +470,9 @@ TEST(TerminalTest, CtrlSAndCtrlQAreKeysAtThePause) {
     for (const char *key : {"\x13", "\x11"}) {
         SCOPED_TRACE(testing::PrintToString(key));
         Terminal terminal("sum-two");
-        const termios before = terminal.modes();
+        const termios before = terminal.started_modes();
         terminal.type("1\r2\r");
-        ASSERT_TRUE(terminal.enters_key_mode());
+        ASSERT_TRUE(terminal.at_the_pause());
         terminal.type(key);
         EXPECT_TRUE(exited_with(terminal.ends(), 0)) << "the key did not end the pause";
         EXPECT_EQ(terminal.modes().c_iflag, before.c_iflag) << "flow control not restored";
@@ -340,9 +504,10 @@ bool reaches_state(pid_t process, char state, std::chrono::milliseconds limit = 
 }
 
 TEST(TerminalTest, AStopDuringThePauseRestoresTheTerminalUntilContinued) {
+    SKIP_ON_WINDOWS("no job control: a program cannot be stopped and continued");
     Terminal terminal("sum-two", true);
     terminal.type("1\r2\r");
-    ASSERT_TRUE(terminal.enters_key_mode());
+    ASSERT_TRUE(terminal.at_the_pause());
     kill(terminal.program(), SIGTSTP);
     const auto deadline = Clock::now() + 5s;
     while (!terminal.line_mode() && Clock::now() < deadline) {
@@ -372,7 +537,7 @@ class ShellTerminal {
     ShellTerminal(const ShellTerminal &) = delete;
     ShellTerminal &operator=(const ShellTerminal &) = delete;
 
-    bool prompted() { return terminal.shows(">> "); }
+    bool prompted() { return static_cast<bool>(terminal.shows(">> ")); }
 
     // Starts sum-two, answers it, and returns its process once it waits at the pause.
     pid_t at_the_pause() {
@@ -402,6 +567,7 @@ bool gone(pid_t process, std::chrono::milliseconds limit = 5s) {
 }
 
 TEST(ShellTest, AJobStoppedAtThePauseEndsOnKill) {
+    SKIP_ON_WINDOWS("no job control: a program cannot be stopped and continued");
     ShellTerminal shell;
     const pid_t program = shell.at_the_pause();
     ASSERT_GT(program, 0);
@@ -414,6 +580,7 @@ TEST(ShellTest, AJobStoppedAtThePauseEndsOnKill) {
 }
 
 TEST(ShellTest, AStopFromOutsideThenFgKeepsTheKeyPause) {
+    SKIP_ON_WINDOWS("no job control: a program cannot be stopped and continued");
     ShellTerminal shell;
     const pid_t program = shell.at_the_pause();
     ASSERT_GT(program, 0);
@@ -438,7 +605,7 @@ TEST(TerminalTest, AnInvalidAnswerIsRefusedAndAskedAgain) {
     ASSERT_TRUE(terminal.shows("\nDigite outro numero: "));
     terminal.type("5\r");
     ASSERT_TRUE(terminal.shows("7+5=12")) << "the rest of the refused line was used";
-    ASSERT_TRUE(terminal.enters_key_mode());
+    ASSERT_TRUE(terminal.at_the_pause());
     terminal.type(" ");
     EXPECT_TRUE(exited_with(terminal.ends(), 0));
 }
@@ -446,7 +613,7 @@ TEST(TerminalTest, AnInvalidAnswerIsRefusedAndAskedAgain) {
 TEST(TerminalTest, EndOfInputAtAPromptEndsWithFailureAndNoPause) {
     Terminal terminal("calculator");
     ASSERT_TRUE(terminal.shows("Digite a: "));
-    terminal.type("\x04"); // Ctrl-D
+    terminal.type(host().end_of_input_keys); // Ctrl-D, or Ctrl-Z then Enter
     ASSERT_TRUE(terminal.shows("calculator: fim da entrada"));
     EXPECT_TRUE(exited_with(terminal.ends(), 1));
     EXPECT_TRUE(terminal.line_mode());
@@ -482,7 +649,7 @@ TEST_P(MistypedAnswerTest, IsRefusedAndAskedAgain) {
                                answer.prompt));
     terminal.type(answer.right);
     ASSERT_TRUE(terminal.shows(answer.result));
-    ASSERT_TRUE(terminal.enters_key_mode());
+    ASSERT_TRUE(terminal.at_the_pause());
     terminal.type("k");
     EXPECT_TRUE(exited_with(terminal.ends(), 0));
 }
@@ -509,22 +676,32 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TerminalTest, NoMessageSticksToAPrompt) {
     struct Case {
         const char *keys;
-        const char *screen;
+        bool then_end_of_input;
+        const char *prompt;
+        const char *message;
     };
     for (const Case &run : {
-             Case{"3 x\r", "Digite outro numero: \r\nsum-two: entrada invalida"},
-             Case{"3 4x\r", "Digite outro numero: \r\nsum-two: entrada invalida"},
-             Case{"\x04", "Digite um numero: \r\nsum-two: fim da entrada"},
-             Case{"3\r\x04", "Digite outro numero: \r\nsum-two: fim da entrada"},
+             Case{"3 x\r", false, "Digite outro numero: ", "\r\nsum-two: entrada invalida"},
+             Case{"3 4x\r", false, "Digite outro numero: ", "\r\nsum-two: entrada invalida"},
+             Case{"", true, "Digite um numero: ", "\r\nsum-two: fim da entrada"},
+             Case{"3\r", true, "Digite outro numero: ", "\r\nsum-two: fim da entrada"},
+             // Typed once the prompt shows, so that the echo follows it.
+             Case{"abc", true, "abc", "\r\nsum-two: entrada invalida"},
          }) {
-        SCOPED_TRACE(testing::PrintToString(run.keys));
+        const std::string keys = run.keys + (run.then_end_of_input ? host().end_of_input_keys : "");
+        SCOPED_TRACE(testing::PrintToString(keys));
         Terminal terminal("sum-two");
-        terminal.type(run.keys);
-        EXPECT_TRUE(terminal.shows(run.screen));
+        if (std::string_view(run.prompt) == run.keys) {
+            ASSERT_TRUE(terminal.shows("Digite um numero: "));
+        }
+        terminal.type(keys);
+        EXPECT_TRUE(terminal.shows(
+            run.prompt + (run.then_end_of_input ? host().end_of_input_echo : "") + run.message));
     }
 }
 
 TEST(TerminalTest, AnAnswerEndedWithCtrlDIsAskedAgainAtOnce) {
+    SKIP_ON_WINDOWS("no key delivers a line without its Enter; Ctrl-Z ends the input for good");
     Terminal terminal("sum-two");
     ASSERT_TRUE(terminal.shows("Digite um numero: "));
     terminal.type("abc\x04"); // no Enter: the terminal delivers the line without one
@@ -533,9 +710,53 @@ TEST(TerminalTest, AnAnswerEndedWithCtrlDIsAskedAgainAtOnce) {
         << "not asked again";
     terminal.type("7\r5\r");
     EXPECT_TRUE(terminal.shows("7+5=12")) << "the next line typed was lost";
-    ASSERT_TRUE(terminal.enters_key_mode());
+    ASSERT_TRUE(terminal.at_the_pause());
     terminal.type("k");
     EXPECT_TRUE(exited_with(terminal.ends(), 0));
+}
+
+// Ctrl-C ends the program at a prompt; at the pause it is the key that ends the pause.
+// Either way the terminal is left with the modes it had.
+TEST(TerminalTest, CtrlCLeavesTheModesAsTheyWere) {
+    struct Case {
+        const char *keys;
+        const char *shown;
+        bool at_the_pause;
+    };
+    for (const Case &run :
+         {Case{"1\r", "Digite outro numero: ", false}, Case{"1\r2\r", "1+2=3", true}}) {
+        SCOPED_TRACE(testing::PrintToString(run.keys));
+        Terminal terminal("sum-two");
+        terminal.type(run.keys);
+        ASSERT_TRUE(terminal.shows(run.shown));
+        if (run.at_the_pause) {
+            ASSERT_TRUE(terminal.at_the_pause());
+        }
+        terminal.type("\x03");
+        const auto status = terminal.ends();
+        ASSERT_TRUE(status) << "Ctrl-C did not end the program";
+        if (host().windows && run.at_the_pause) {
+            EXPECT_TRUE(exited_with(status, 0)) << "Ctrl-C is a key at the pause";
+        }
+        const termios after = terminal.modes();
+        EXPECT_EQ(after.c_lflag, terminal.started_modes().c_lflag)
+            << "echo or line editing left off";
+        EXPECT_EQ(after.c_iflag, terminal.started_modes().c_iflag);
+    }
+}
+
+TEST(TerminalTest, CtrlCAtAPromptEndsWithoutSuccess) {
+    Terminal terminal("sum-two");
+    terminal.type("1\r");
+    ASSERT_TRUE(terminal.shows("Digite outro numero: "));
+    terminal.type("\x03");
+    const auto status = terminal.ends();
+    ASSERT_TRUE(status) << "Ctrl-C did not end the program";
+    if (host().windows && exited_with(status, 0)) {
+        GTEST_SKIP() << "wine's console: Ctrl-C at a prompt ends the program with status 0, "
+                        "where Windows ends it with STATUS_CONTROL_C_EXIT";
+    }
+    EXPECT_FALSE(exited_with(status, 0)) << "an interrupted program ended as if it had succeeded";
 }
 
 // Programs typed at a terminal: whether each ends through the pause or at once.
@@ -559,8 +780,8 @@ TEST_P(TerminalRunTest, PausesOnlyWhereItShould) {
     terminal.type(run.keys);
     ASSERT_TRUE(terminal.shows(run.last_output));
     if (run.pauses) {
-        ASSERT_TRUE(terminal.enters_key_mode());
-        EXPECT_FALSE(terminal.ends(settle));
+        ASSERT_TRUE(terminal.at_the_pause());
+        EXPECT_FALSE(terminal.ends(settle)) << "the pause did not wait";
         terminal.type("k");
     }
     EXPECT_TRUE(exited_with(terminal.ends(), 0));
