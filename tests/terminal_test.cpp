@@ -6,11 +6,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
 #include <poll.h>
 #include <pty.h>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <sys/ioctl.h>
@@ -32,8 +34,8 @@ using Clock = std::chrono::steady_clock;
 
 // Long enough for a program that wrongly ends or reads on to show it.
 constexpr auto settle = 300ms;
-// Under wine, long enough too for a program to go from its last output to the pause.
-constexpr auto windows_settle = 600ms;
+// Under wine, how long a program and its console sit idle before it counts as waiting.
+constexpr auto windows_settle = 300ms;
 
 // The console the programs meet on the terminal. A Windows build runs under wine,
 // whose console draws its screen on the terminal instead of passing the bytes on, keeps
@@ -107,6 +109,74 @@ std::string as_drawn(std::string_view text) {
         drawn += "\r\n";
         at = end + 2;
     }
+}
+
+bool exited_with(std::optional<int> status, int code) {
+    return status && WIFEXITED(*status) && WEXITSTATUS(*status) == code;
+}
+
+// A process's or thread's line in /proc: its state, its process group and the
+// processor time it used, user and system; state 0 for a line that cannot be read.
+struct ProcessLine {
+    char state = 0;
+    pid_t group = 0;
+    unsigned long long ticks = 0;
+};
+
+ProcessLine read_process_line(const std::filesystem::path &stat_file) {
+    std::ifstream stat(stat_file);
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t name_end = line.rfind(')'); // the name may hold blanks and parentheses
+    if (name_end == std::string::npos) {
+        return {};
+    }
+    std::istringstream fields(line.substr(name_end + 1));
+    ProcessLine read;
+    pid_t parent = 0;
+    fields >> read.state >> parent >> read.group;
+    std::string skipped; // session, terminal, its group, flags and four fault counts
+    for (int field = 0; field < 8; ++field) {
+        fields >> skipped;
+    }
+    unsigned long long user = 0, system = 0;
+    fields >> user >> system;
+    read.ticks = user + system;
+    return fields ? read : ProcessLine{};
+}
+
+// The processes of a process group: a Windows program under wine, its console and
+// the helpers that wine starts with it.
+std::vector<std::filesystem::path> group_members(pid_t group) {
+    std::vector<std::filesystem::path> members;
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") == std::string::npos &&
+            read_process_line(entry.path() / "stat").group == group) {
+            members.push_back(entry.path());
+        }
+    }
+    return members;
+}
+
+// Whether every thread of the processes is asleep, and the processor time they used.
+struct Activity {
+    bool asleep = true;
+    unsigned long long ticks = 0;
+};
+
+Activity activity_of(const std::vector<std::filesystem::path> &members) {
+    Activity activity;
+    for (const auto &member : members) {
+        std::error_code error;
+        for (const auto &thread : std::filesystem::directory_iterator(member / "task", error)) {
+            const ProcessLine line = read_process_line(thread.path() / "stat");
+            activity.asleep = activity.asleep && (line.state == 'S' || line.state == 0);
+            activity.ticks += line.ticks;
+        }
+    }
+    return activity;
 }
 
 // For a behaviour of a POSIX terminal that a Windows console has no counterpart of.
@@ -187,8 +257,32 @@ class Terminal {
     bool line_mode() const { return (modes().c_lflag & (ICANON | ECHO)) == (ICANON | ECHO); }
 
     // Waits until the program waits at the pause. Wine's console keeps its modes to
-    // itself: there the program must still be running a while after its last output.
-    bool at_the_pause() { return host().windows ? !ends(windows_settle) : enters_key_mode(); }
+    // itself: there the program, its console and wine's helpers must have sat idle
+    // for a while, all asleep and using no processor time, after its last output. A
+    // key typed while the program was still on its way to the pause would be emptied
+    // out of the console with the keys typed ahead.
+    bool at_the_pause() {
+        if (!host().windows) {
+            return enters_key_mode();
+        }
+        const std::vector<std::filesystem::path> members = group_members(pid_);
+        const auto deadline = Clock::now() + 10s;
+        Activity last = activity_of(members);
+        auto quiet_since = Clock::now();
+        while (Clock::now() < deadline) {
+            if (ends(10ms)) {
+                return false;
+            }
+            const Activity now = activity_of(members);
+            if (!now.asleep || now.ticks != last.ticks) {
+                quiet_since = Clock::now();
+                last = now;
+            } else if (Clock::now() - quiet_since >= windows_settle) {
+                return true;
+            }
+        }
+        return false;
+    }
 
     // Waits for the pause to take the terminal into key mode.
     bool enters_key_mode(std::chrono::milliseconds limit = 5s) {
@@ -206,12 +300,13 @@ class Terminal {
     std::optional<int> ends(std::chrono::milliseconds limit = 5s) {
         const auto deadline = Clock::now() + limit;
         for (;;) {
-            int status = 0;
-            const pid_t done = waitpid(pid_, &status, WNOHANG);
-            if (done == pid_) {
+            if (ended_) {
+                return status_;
+            }
+            if (waitpid(pid_, &status_, WNOHANG) == pid_) {
                 ended_ = true;
                 pump(Clock::now() + 50ms);
-                return status;
+                return status_;
             }
             if (Clock::now() >= deadline) {
                 return std::nullopt;
@@ -351,28 +446,28 @@ class Terminal {
     // then wine fails to start a program: it ends with status 1 before it has written
     // anything. That launch is made once more, saying so.
     void started_by_wine(std::string_view program) {
+        bool relaunched = false;
         const auto deadline = Clock::now() + 20s;
         while ((received_.empty() || (modes().c_lflag & ICANON) != 0) && Clock::now() < deadline) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pump(Clock::now() + 50ms);
-                if (received_.empty() && WIFEXITED(status) && WEXITSTATUS(status) == 1) {
-                    std::cout << "note: " << program
-                              << " ended with status 1 before writing anything; starting it "
-                                 "once more"
-                              << std::endl;
-                    ended_ = true;
-                    stop();
-                    ended_ = false;
-                    received_.clear();
-                    screen_.clear();
-                    start(testing_support::program_command(program), false);
-                    return;
-                }
-                ended_ = true;
-                return;
+            if (waitpid(pid_, &status_, WNOHANG) != pid_) {
+                pump(Clock::now() + 10ms);
+                continue;
             }
-            pump(Clock::now() + 10ms);
+            ended_ = true;
+            pump(Clock::now() + 50ms);
+            if (relaunched || !received_.empty() || !exited_with(status_, 1)) {
+                return; // the test sees how it ended
+            }
+            std::cout << "note: " << program
+                      << " ended with status 1 before writing anything: wine failed to start "
+                         "it; starting it once more"
+                      << std::endl;
+            stop();
+            ended_ = false;
+            received_.clear();
+            screen_.clear();
+            start(testing_support::program_command(program), false);
+            relaunched = true;
         }
     }
 
@@ -381,15 +476,12 @@ class Terminal {
     int master_ = -1;
     int slave_ = -1;
     bool ended_ = false;
+    int status_ = 0; // the wait status once ended
     termios started_modes_{};
     std::string received_;
     std::string screen_; // what received_ shows
     std::size_t seen_ = 0;
 };
-
-bool exited_with(std::optional<int> status, int code) {
-    return status && WIFEXITED(*status) && WEXITSTATUS(*status) == code;
-}
 
 TEST(TerminalTest, PromptsAreVisibleAndThePauseWaitsForOneUnechoedKey) {
     Terminal terminal("sum-two");
