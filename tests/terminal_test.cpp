@@ -160,6 +160,31 @@ std::vector<std::filesystem::path> group_members(pid_t group) {
     return members;
 }
 
+// The wine servers of the prefix the programs run in (the one of the moment, and one
+// that is ending).
+std::vector<std::filesystem::path> wine_servers() {
+    const char *prefix = std::getenv("WINEPREFIX");
+    const std::string setting = std::string("WINEPREFIX=") + (prefix != nullptr ? prefix : "");
+    std::vector<std::filesystem::path> servers;
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc", error)) {
+        std::ifstream command(entry.path() / "comm");
+        std::string name;
+        std::getline(command, name);
+        if (!name.starts_with("wineserver")) {
+            continue;
+        }
+        std::ifstream environment(entry.path() / "environ");
+        for (std::string variable; std::getline(environment, variable, '\0');) {
+            if (variable == setting) {
+                servers.push_back(entry.path());
+                break;
+            }
+        }
+    }
+    return servers;
+}
+
 // Whether every thread of the processes is asleep, and the processor time they used.
 struct Activity {
     bool asleep = true;
@@ -258,14 +283,16 @@ class Terminal {
 
     // Waits until the program waits at the pause. Wine's console keeps its modes to
     // itself: there the program, its console and wine's helpers must have sat idle
-    // for a while, all asleep and using no processor time, after its last output. A
-    // key typed while the program was still on its way to the pause would be emptied
-    // out of the console with the keys typed ahead.
+    // for a while, all asleep and using no processor time, after its last output, and
+    // wine's server must be asleep too, not still answering them. A key typed while the
+    // program was still on its way to the pause would be emptied out of the console
+    // with the keys typed ahead.
     bool at_the_pause() {
         if (!host().windows) {
             return enters_key_mode();
         }
         const std::vector<std::filesystem::path> members = group_members(pid_);
+        const std::vector<std::filesystem::path> servers = wine_servers();
         const auto deadline = Clock::now() + 10s;
         Activity last = activity_of(members);
         auto quiet_since = Clock::now();
@@ -277,7 +304,8 @@ class Terminal {
             if (!now.asleep || now.ticks != last.ticks) {
                 quiet_since = Clock::now();
                 last = now;
-            } else if (Clock::now() - quiet_since >= windows_settle) {
+            } else if (Clock::now() - quiet_since >= windows_settle &&
+                       activity_of(servers).asleep) {
                 return true;
             }
         }
