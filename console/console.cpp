@@ -153,8 +153,11 @@ Input input{[](std::span<char> buffer) {
         report("erro ao ler a entrada: " + platform::error_text(transfer.error));
         std::exit(1);
     }
-    if (transfer.count > 0 && platform::input_is_terminal()) {
-        at_line_start = buffer[transfer.count - 1] == '\n';
+    if (platform::input_is_terminal()) {
+        if (transfer.count > 0) {
+            at_line_start = buffer[transfer.count - 1] == '\n';
+        }
+        at_line_start = at_line_start || transfer.line_ended;
     }
     return transfer.count;
 }};

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <conio.h>
 #include <cstring>
 #include <string>
 
@@ -119,7 +118,9 @@ Transfer read_input(std::span<char> buffer) {
             static_cast<const char *>(std::memchr(buffer.data(), end_of_input_key, count));
         if (end != nullptr) {
             input_ended = true;
-            count = static_cast<DWORD>(end - buffer.data());
+            // The console echoed the line's Enter, after the bytes that count.
+            const bool line_ended = count > 0 && buffer[count - 1] == '\n';
+            return {static_cast<std::size_t>(end - buffer.data()), 0, line_ended};
         }
     }
     return {count, 0};
@@ -178,26 +179,48 @@ BOOL WINAPI leave_key_mode(DWORD) {
     return FALSE; // on to the next handler, in the end the system's
 }
 
+// A key pressed, as the console records it: an arrow or a function key is one record,
+// so nothing of it is left for whatever reads the console next. A key released, or a
+// Shift, Ctrl, Alt or lock key alone, is not a key press.
+bool is_key_press(const INPUT_RECORD &record) {
+    if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) {
+        return false;
+    }
+    switch (record.Event.KeyEvent.wVirtualKeyCode) {
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_LWIN:
+    case VK_RWIN:
+    case VK_CAPITAL:
+    case VK_NUMLOCK:
+    case VK_SCROLL:
+        return false;
+    default:
+        return true;
+    }
+}
+
 } // namespace
 
-// _getch reads from the console itself in a raw mode, which it sets and restores around
-// the read; Ctrl-C reaches it as a key.
 void wait_for_key() {
-    const bool saved = GetConsoleMode(input_handle(), &saved_mode) != 0;
-    if (saved) {
-        SetConsoleCtrlHandler(leave_key_mode, TRUE);
+    const HANDLE console = input_handle();
+    if (GetConsoleMode(console, &saved_mode) == 0) {
+        return;
     }
+    SetConsoleCtrlHandler(leave_key_mode, TRUE);
+    // No line editing, no echo, and Ctrl-C a key like any other.
+    SetConsoleMode(console,
+                   saved_mode & ~(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT));
     // Keys typed ahead do not count: only a new key press ends the pause.
-    FlushConsoleInputBuffer(input_handle());
-    const int key = _getch();
-    // An arrow or a function key sends two codes, the first 0 or 0xE0; the second is
-    // read too, so nothing is left for whatever reads the console next.
-    if (key == 0 || key == 0xe0) {
-        _getch();
+    FlushConsoleInputBuffer(console);
+    INPUT_RECORD record;
+    DWORD count = 0;
+    while (ReadConsoleInputW(console, &record, 1, &count) != 0 &&
+           (count == 0 || !is_key_press(record))) {
     }
-    if (saved) {
-        SetConsoleCtrlHandler(leave_key_mode, FALSE);
-    }
+    SetConsoleMode(console, saved_mode);
+    SetConsoleCtrlHandler(leave_key_mode, FALSE);
 }
 
 } // namespace console::platform

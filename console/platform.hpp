@@ -21,6 +21,10 @@ bool error_shows_dialogue();
 struct Transfer {
     std::size_t count = 0; // bytes read; 0 with error 0 is the end of input
     int error = 0;         // 0, or the system's error number
+    // The typed line ended with an Enter that the terminal echoed, though the bytes
+    // stop short of it (cut at the key that ends the input): the cursor is at a line's
+    // start.
+    bool line_ended = false;
 };
 Transfer read_input(std::span<char> buffer);
 

@@ -200,15 +200,35 @@ Outcome run_once(const Launch &launch) {
     return outcome;
 }
 
+bool launched_by_wine() {
+    const std::vector<std::string> command = program_command("");
+    if (command.size() < 2) {
+        return false;
+    }
+    const std::string &launcher = command.front();
+    return launcher.substr(launcher.find_last_of('/') + 1).starts_with("wine");
+}
+
 } // namespace
+
+bool failed_launch(const Outcome &outcome) {
+    static const bool wine = launched_by_wine();
+    return wine && outcome.status == 1 && outcome.output.empty() && outcome.error.empty();
+}
 
 Outcome run(const Launch &launch) {
     const Outcome outcome = run_once(launch);
-    if (!outcome.timed_out) {
+    if (outcome.timed_out) {
+        std::cout << "note: " << launch.program << " did not end within " << launch.limit.count()
+                  << " ms; running it once more" << std::endl;
+    } else if (launch.output_fd < 0 && failed_launch(outcome)) {
+        std::cout << "note: " << launch.program
+                  << " ended with status 1 having written nothing: wine failed to start it; "
+                     "running it once more"
+                  << std::endl;
+    } else {
         return outcome;
     }
-    std::cout << "note: " << launch.program << " did not end within " << launch.limit.count()
-              << " ms; running it once more" << std::endl;
     return run_once(launch);
 }
 

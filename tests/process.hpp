@@ -43,9 +43,14 @@ struct Launch {
     long long file_size_limit = -1;         // bytes a file may grow to (ulimit -f); -1: none
 };
 
+// Under wine, a launch that ends with status 1 having written nothing at all: wine
+// now and then fails to start a program that way. Every program writes before it ends.
+bool failed_launch(const Outcome &outcome);
+
 // A launch that does not end within its limit is killed and run once more, saying so
-// on standard output: an emulator now and then stalls while starting a program. Only
-// the second outcome counts.
+// on standard output: an emulator now and then stalls while starting a program. So is a
+// failed launch, when both streams were collected. Only the second outcome counts;
+// wrong bytes are never run again.
 Outcome run(const Launch &launch);
 
 // Shorthand for the usual case.

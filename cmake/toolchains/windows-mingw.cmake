@@ -14,7 +14,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Debian keeps wine64 out of the PATH unless the wine wrapper package is installed.
 find_program(CONSOLE_WINE NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
 find_program(CONSOLE_WINE NAMES wine64 wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CONSOLE_WINE})
+# The test driver starts the frame's tests under wine itself, through a script that
+# starts a program once more when wine failed to start it. The runners start the
+# programs with wine directly, and do the same themselves.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-once-more ${CONSOLE_WINE})
+set(CONSOLE_RUNNER_LAUNCHER ${CONSOLE_WINE})
 
 # Wine's server comes and goes with the programs it runs, and a program that starts
 # just as it goes now and then fails to start. The tests keep one running for their
