@@ -138,12 +138,14 @@ while read -r name folder _; do
 done <"$source_dir/programs.txt"
 
 if [[ $part == python ]]; then
-    # Each case starts an interpreter: the table's cases and a few generated answers.
+    # Each case starts an interpreter: the table's cases and a few generated answers,
+    # through the interpreter itself rather than a wrapper that finds it each time.
+    python=$(python3 -c 'import sys; print(sys.executable)')
     expect "right Python version" 0 "sum-two: 25 de 25 casos certos" \
-        --generated 20 sum-two -- python3 "$source_dir/tests/checker/right_sum.py"
+        --generated 20 sum-two -- "$python" "$source_dir/tests/checker/right_sum.py"
     # Two answers on one line: held to it only with --all.
     expect "answers a person would not type" 1 "x SumTwo/TwoOnOneLine" \
-        --all --generated 0 sum-two -- python3 "$source_dir/tests/checker/right_sum.py"
+        --all --generated 0 sum-two -- "$python" "$source_dir/tests/checker/right_sum.py"
 fi
 if [[ $part == c++ ]]; then
     expect "right C++ version" 0 "count-in-range: " \
