@@ -327,6 +327,9 @@ std::vector<Integer> sieve_trial_primes() {
     constexpr std::int64_t limit = 46341;
     std::vector<bool> composite(limit + 1);
     std::vector<Integer> found;
+    // Room for 2 and every odd number at once: grown by doubling, the copies left behind
+    // would touch twice the pages the primes need. Only the pages written become resident.
+    found.reserve(limit / 2 + 1);
     for (std::int64_t n = 2; n <= limit; ++n) {
         if (!composite[n]) {
             found.push_back(static_cast<std::int32_t>(n));
