@@ -3,12 +3,13 @@
 // the C library stands in with the same results: %.6g is general notation with 6
 // significant digits, and strtod rounds correctly like from_chars. It stands in with
 // glibc too: every static program holds its printf already, and the C++ library's own
-// conversions would add about 250 KB of code and tables to each, with locale and memory
-// resource set-up that runs at the exit of every program. The usual answers never reach
-// strtod: the scanner reads short decimals itself.
+// conversions would add about 250 KB of code and tables to each, and objects of theirs
+// torn down at the exit of every program. The usual answers never reach strtod: the
+// scanner reads short decimals itself.
 #pragma once
 
 #include <charconv>
+#include <cstdio> // says which C library this is
 #include <system_error>
 
 #if defined(__cpp_lib_to_chars) && !defined(__GLIBC__)
@@ -20,7 +21,6 @@
 #if !CONSOLE_LIBRARY_FLOAT_CHARS
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #endif
