@@ -197,8 +197,9 @@ std::string_view failure_message(ScanError error, Kind kind) {
 // at a terminal; taking its first digits would answer with a number nobody typed.
 // Elsewhere the stream rule stands: what follows stays for the next read.
 bool ends_answer(int next) {
-    return next == Input::end_of_input ||
-           std::string_view(" \t\n\v\f\r").find(static_cast<char>(next)) != std::string_view::npos;
+    // The end of input, a space, or one of tab, line feed, vertical tab, form feed and
+    // carriage return, which lie together.
+    return next == Input::end_of_input || next == ' ' || (next >= '\t' && next <= '\r');
 }
 
 std::string_view glued_message(int next, Kind kind) {
@@ -220,7 +221,9 @@ template <class Scan> auto read_number(std::string_view prompt, Scan scan, Kind 
         std::string_view message;
         if (scanned.error != ScanError::none) {
             message = failure_message(scanned.error, kind);
-        } else if (const int next = terminal ? input.peek() : ' '; !ends_answer(next)) {
+        } else if (!terminal) {
+            return scanned.value;
+        } else if (const int next = input.peek(); !ends_answer(next)) {
             message = glued_message(next, kind);
         } else {
             return scanned.value;
@@ -324,6 +327,9 @@ std::vector<Integer> sieve_trial_primes() {
     constexpr std::int64_t limit = 46341;
     std::vector<bool> composite(limit + 1);
     std::vector<Integer> found;
+    // Room for 2 and every odd number at once: grown by doubling, the copies left behind
+    // would touch twice the pages the primes need. Only the pages written become resident.
+    found.reserve(limit / 2 + 1);
     for (std::int64_t n = 2; n <= limit; ++n) {
         if (!composite[n]) {
             found.push_back(static_cast<std::int32_t>(n));

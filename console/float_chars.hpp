@@ -1,23 +1,33 @@
 // Floating-point to_chars and from_chars, for the number formatting and scanning.
 // Where the C++ library lacks them (older libc++, as in some WebAssembly toolchains),
 // the C library stands in with the same results: %.6g is general notation with 6
-// significant digits, and strtod rounds correctly like from_chars.
+// significant digits, and strtod rounds correctly like from_chars. It stands in with
+// glibc too: every static program holds its printf already, and the C++ library's own
+// conversions would add about 250 KB of code and tables to each, and objects of theirs
+// torn down at the exit of every program. The usual answers never reach strtod: the
+// scanner reads short decimals itself.
 #pragma once
 
 #include <charconv>
+#include <cstdio> // says which C library this is
 #include <system_error>
 
-#if !defined(__cpp_lib_to_chars)
+#if defined(__cpp_lib_to_chars) && !defined(__GLIBC__)
+#define CONSOLE_LIBRARY_FLOAT_CHARS 1
+#else
+#define CONSOLE_LIBRARY_FLOAT_CHARS 0
+#endif
+
+#if !CONSOLE_LIBRARY_FLOAT_CHARS
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #endif
 
 namespace console {
 
-#if defined(__cpp_lib_to_chars)
+#if CONSOLE_LIBRARY_FLOAT_CHARS
 
 inline char *to_chars_general6(char *first, char *last, double value) {
     return std::to_chars(first, last, value, std::chars_format::general, 6).ptr;

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <utility>
 
 #include "console/float_chars.hpp"
@@ -53,11 +52,13 @@ void Input::drop_delivered_line() {
 
 namespace {
 
-bool is_space(int c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+// A space, or one of tab, line feed, vertical tab, form feed and carriage return, which
+// lie together.
+bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 bool is_sign(int c) { return c == '+' || c == '-'; }
+// The value of a digit; above 9 for any other byte, so one comparison tests and converts.
+unsigned digit_value(char c) { return static_cast<unsigned char>(c) - unsigned{'0'}; }
 
 // The run of characters that can make up a number, as far as it is taken.
 struct Run {
@@ -200,27 +201,29 @@ Scanned<double> parse_double(std::string_view run) {
 }
 
 // The usual answers, short numbers with a byte after them in the bytes read ahead, are
-// read in one pass: the value and the run's length, or nothing for any other run.
+// read in one pass: the value and the run's length, or a length of 0 for any other run
+// (a number has at least one digit). Small enough to come back in two registers.
 template <class T> struct Short {
-    T value;
-    std::size_t length;
+    T value{};
+    std::size_t length = 0;
 };
 
 // An Integer of at most ten digits.
-std::optional<Short<std::int32_t>> short_integer(std::string_view buffered) {
-    const bool negative = buffered.front() == '-';
-    std::size_t at = is_sign(static_cast<unsigned char>(buffered.front())) ? 1 : 0;
-    const std::size_t first_digit = at;
+Short<std::int32_t> short_integer(std::string_view buffered) {
+    const char *const text = buffered.data();
+    const bool negative = text[0] == '-';
+    const std::size_t first_digit = is_sign(static_cast<unsigned char>(text[0])) ? 1 : 0;
+    // One bound for the loop: the end of the bytes read ahead or the tenth digit.
+    const std::size_t stop = std::min(buffered.size(), first_digit + 10);
+    std::size_t at = first_digit;
     std::uint64_t magnitude = 0;
-    for (; at < buffered.size() && at - first_digit < 10 &&
-           is_digit(static_cast<unsigned char>(buffered[at]));
-         ++at) {
-        magnitude = magnitude * 10 + static_cast<std::uint64_t>(buffered[at] - '0');
+    for (unsigned digit; at < stop && (digit = digit_value(text[at])) <= 9; ++at) {
+        magnitude = magnitude * 10 + digit;
     }
     if (at == first_digit || at == buffered.size() ||
-        is_digit(static_cast<unsigned char>(buffered[at])) ||
+        is_digit(static_cast<unsigned char>(text[at])) ||
         magnitude > (negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1)) {
-        return std::nullopt;
+        return {};
     }
     const auto bits = static_cast<std::uint32_t>(negative ? 0 - magnitude : magnitude);
     return Short<std::int32_t>{static_cast<std::int32_t>(bits), at};
@@ -229,51 +232,56 @@ std::optional<Short<std::int32_t>> short_integer(std::string_view buffered) {
 // A decimal of at most 15 digits and no exponent: its digits, exact in a double, divided
 // by a power of ten that a double holds exactly. That one correctly rounded division
 // gives the very value of from_chars.
-std::optional<Short<double>> short_decimal(std::string_view buffered) {
+Short<double> short_decimal(std::string_view buffered) {
 #if FLT_EVAL_METHOD == 0                    // a division rounded once, straight to a double
     constexpr std::size_t most_digits = 15; // below 2^53
     static constexpr double powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const bool negative = buffered.front() == '-';
-    std::size_t at = is_sign(static_cast<unsigned char>(buffered.front())) ? 1 : 0;
+    const char *const text = buffered.data();
+    const std::size_t size = buffered.size();
+    const bool negative = text[0] == '-';
+    std::size_t at = is_sign(static_cast<unsigned char>(text[0])) ? 1 : 0;
     std::uint64_t digits = 0;
-    std::size_t count = 0, after_point = 0;
-    bool point = false;
-    for (; at < buffered.size(); ++at) {
-        const auto c = static_cast<unsigned char>(buffered[at]);
-        if (c == '.' && !point) {
-            point = true;
-        } else if (is_digit(c) && count < most_digits) {
-            digits = digits * 10 + (c - '0');
-            ++count;
-            after_point += point ? 1 : 0;
-        } else {
-            break;
+    std::size_t count = 0;
+    // The digits before the point, then those after it, each in a loop of its own: no
+    // state to carry from one character to the next.
+    const auto take_digits = [&] {
+        for (unsigned digit;
+             at < size && count < most_digits && (digit = digit_value(text[at])) <= 9;
+             ++at, ++count) {
+            digits = digits * 10 + digit;
         }
+    };
+    take_digits();
+    std::size_t after_point = 0;
+    if (at < size && text[at] == '.') {
+        ++at;
+        const std::size_t before_point = count;
+        take_digits();
+        after_point = count - before_point;
     }
     // Nothing after the run to show its end, no digit, too many, or an exponent next.
     if (at == buffered.size() || count == 0 || is_digit(static_cast<unsigned char>(buffered[at])) ||
         buffered[at] == 'e' || buffered[at] == 'E') {
-        return std::nullopt;
+        return {};
     }
     const double value = static_cast<double>(digits) / powers_of_ten[after_point];
     return Short<double>{negative ? -value : value, at};
 #else
     (void)buffered;
-    return std::nullopt;
+    return {};
 #endif
 }
 
 template <class T>
-Scanned<T> scan(Input &input, bool floating,
-                std::optional<Short<T>> (*read_short)(std::string_view buffered),
+Scanned<T> scan(Input &input, bool floating, Short<T> (*read_short)(std::string_view buffered),
                 Scanned<T> (*parse)(std::string_view run)) {
     if (!skip_space(input)) {
         return failed<T>(ScanError::end_of_input);
     }
-    if (const std::optional<Short<T>> number = read_short(input.buffered())) {
-        input.skip(number->length);
-        return {number->value};
+    if (const Short<T> number = read_short(input.buffered()); number.length != 0) {
+        input.skip(number.length);
+        return {number.value};
     }
     // Any other whole run that ends inside the bytes read ahead is parsed where it lies;
     // the rest are taken character by character.
