@@ -28,6 +28,29 @@ std::string format(double value) {
     return std::string(console::format_double(value, buffer));
 }
 
+// References apart from the frame's own conversions: the C++ library's where the frame
+// takes the C library's (as with glibc), the C library's where it takes the C++
+// library's. Where the C++ library has none (the web build), both are the C library's.
+#if defined(__cpp_lib_to_chars) && !CONSOLE_LIBRARY_FLOAT_CHARS
+std::string reference_general6(double value) {
+    char text[64];
+    return {text,
+            std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6).ptr};
+}
+double reference_decimal(const std::string &number) {
+    double value = 0;
+    std::from_chars(number.data(), number.data() + number.size(), value);
+    return value;
+}
+#else
+std::string reference_general6(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+double reference_decimal(const std::string &number) { return std::strtod(number.c_str(), nullptr); }
+#endif
+
 struct Formatted {
     double value;
     const char *text;
@@ -57,11 +80,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Formatted{DBL_TRUE_MIN, "4.94066e-324"}, Formatted{infinity, "inf"},
                     Formatted{-infinity, "-inf"}, Formatted{nan, "nan"}, Formatted{-nan, "nan"}));
 
-// The C library's %g is the reference for every finite value and infinity.
-TEST(FormatTest, AgreesWithPrintfOnAMillionRandomDoubles) {
+// General notation with 6 digits, from a library conversion the frame does not use, is
+// the reference for every finite value and infinity.
+TEST(FormatTest, AgreesWithALibraryOnAMillionRandomDoubles) {
     std::mt19937_64 random(20261220);
     std::uniform_real_distribution<double> ordinary(-1e7, 1e7);
-    char expected[64];
     int disagreements = 0;
     for (int i = 0; i < 1'000'000 && disagreements < 10; ++i) {
         double value;
@@ -74,7 +97,7 @@ TEST(FormatTest, AgreesWithPrintfOnAMillionRandomDoubles) {
         if (std::isnan(value)) {
             continue;
         }
-        std::snprintf(expected, sizeof expected, "%g", value);
+        const std::string expected = reference_general6(value);
         if (format(value) != expected) {
             ADD_FAILURE() << "for " << expected << " the frame writes " << format(value);
             ++disagreements;
@@ -298,10 +321,7 @@ TEST(ScanTest, DecimalsReadAsTheStandardLibraryReadsThem) {
         const std::size_t end = text.find('\n', start);
         const std::string number = text.substr(start, end - start);
         start = end + 1;
-        double expected = 0;
-        const char *first = number.data() + (number[0] == '-' ? 1 : 0);
-        console::from_chars_double(first, number.data() + number.size(), expected);
-        expected = number[0] == '-' ? -expected : expected;
+        const double expected = reference_decimal(number);
         const auto scanned = console::scan_double(source.input);
         if (scanned.error != ScanError::none || scanned.value != expected ||
             std::signbit(scanned.value) != std::signbit(expected)) {
