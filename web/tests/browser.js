@@ -41,4 +41,33 @@ async function launch() {
   };
 }
 
-module.exports = {launch};
+// The site served on 127.0.0.1 and one chromium, for the tests of one file: started
+// before its first test, ended after its last. openPage opens a new page at QUERY,
+// with the page's own errors collected in page.errors.
+function servedSite(site) {
+  const {before, after} = require('node:test');
+  const {serve} = require('../serve.js');
+  let server;
+  let address;
+  let chromium;
+  before(async () => {
+    ({server, address} = await serve(site));
+    chromium = await launch();
+  });
+  after(async () => {
+    await chromium.close();
+    server.close();
+  });
+  return {
+    async openPage(query, {width, height, touch = false}) {
+      const page = await chromium.browser.newPage();
+      await page.setViewport({width, height, hasTouch: touch, isMobile: touch});
+      page.errors = [];
+      page.on('pageerror', (error) => page.errors.push(error.message));
+      await page.goto(address + query);
+      return page;
+    },
+  };
+}
+
+module.exports = {launch, servedSite};

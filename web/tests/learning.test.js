@@ -3,12 +3,11 @@
 // stands at, the replay of a run step by step, and a page that serves every screen width
 // and passes axe-core's checks.
 //   node --test web/tests/    (after the web build, and npm ci --prefix web)
-const {describe, test, before, after} = require('node:test');
+const {describe, test} = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
-const {serve} = require('../serve.js');
-const {launch} = require('./browser.js');
+const {servedSite} = require('./browser.js');
 
 const root = path.resolve(__dirname, '../..');
 const site = process.env.CONSOLE_WEB_SITE || path.join(root, 'build-web/site');
@@ -37,28 +36,10 @@ function lineOf(source, call) {
   return found[Number(nth) - 1][1];
 }
 
-let server;
-let address;
-let chromium;
+const served = servedSite(site);
 
-before(async () => {
-  ({server, address} = await serve(site));
-  chromium = await launch();
-});
-
-after(async () => {
-  await chromium.close();
-  server.close();
-});
-
-async function openPage(query, {width = 1600, height = 900, touch = false} = {}) {
-  const page = await chromium.browser.newPage();
-  await page.setViewport({width, height, hasTouch: touch, isMobile: touch});
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  page.errors = errors;
-  await page.goto(address + query);
-  return page;
+function openPage(query, {width = 1600, height = 900, touch = false} = {}) {
+  return served.openPage(query, {width, height, touch});
 }
 
 async function settle(page) {

@@ -3,12 +3,11 @@
 // typed at a real terminal into the native program: the screens must be the same, the
 // program must still be running after the same steps, and it must end the same way.
 //   node --test web/tests/    (after the default and web builds, and npm ci --prefix web)
-const {describe, test, before, after} = require('node:test');
+const {describe, test} = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
-const {serve} = require('../serve.js');
-const {launch} = require('./browser.js');
+const {servedSite} = require('./browser.js');
 const {runOnTerminal, screenOf} = require('./terminal.js');
 
 const root = path.resolve(__dirname, '../..');
@@ -138,27 +137,11 @@ async function ending(page) {
   return /foi interrompido/.test(text) ? interrupted : text;
 }
 
-let server;
-let address;
-let chromium;
-
-before(async () => {
-  ({server, address} = await serve(site));
-  chromium = await launch();
-});
-
-after(async () => {
-  await chromium.close();
-  server.close();
-});
+const served = servedSite(site);
 
 async function openPage(query) {
-  const page = await chromium.browser.newPage();
-  await page.setViewport({width: 1280, height: 720});
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  await page.goto(address + query);
-  return {page, errors};
+  const page = await served.openPage(query, {width: 1280, height: 720});
+  return {page, errors: page.errors};
 }
 
 // Runs one case on the page and on a terminal, and compares them.
