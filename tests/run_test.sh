@@ -190,13 +190,18 @@ moved)
 read-only)
     # A clone that cannot be written to (another user's, a read-only mount): a built,
     # up-to-date program runs; one that needs building is refused in one sentence. Root
-    # writes anywhere, so there the clone is read by an unprivileged user instead.
+    # writes anywhere, so there the clone is read by an unprivileged user instead, in a
+    # folder that user can reach whatever the folders above this build allow.
+    reader=()
     tree=$work/plain
+    if ((EUID == 0)); then
+        reader=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+        reachable=$(mktemp -d /tmp/run-read-only.XXXXXX)
+        chmod 755 "$reachable"
+        tree=$reachable/plain
+    fi
     copy_tree "$tree"
     expect_run "./run sum-two to build it" 0 "7+5=12" '7\n5\n' "$tree/run" sum-two
-    reader=()
-    ((EUID != 0)) || reader=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-    chmod 755 "$work"
     ((EUID == 0)) || chmod -R a-w "$tree"
     expect_run "./run in a clone that is not writable" 0 "7+5=12" '7\n5\n' "${reader[@]}" "$tree/run" sum-two
     [[ -z $err ]] || fail "./run of an up-to-date program in a clone that is not writable said: '$err'"
@@ -207,7 +212,11 @@ read-only)
         [[ $err == "run: cannot build $name here: this clone is not writable ($tree)" ]] ||
             fail "./run $name in a clone that is not writable said: '$err'"
     done
-    ((EUID == 0)) || chmod -R u+w "$tree"
+    if ((EUID == 0)); then
+        rm -rf "$reachable"
+    else
+        chmod -R u+w "$tree"
+    fi
     ;;
 *)
     fail "no part named '$part'"
