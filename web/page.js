@@ -668,13 +668,17 @@ document.addEventListener('keydown', (event) => {
   }
 });
 
+// On a narrow screen the terminal is below the list: brought into view with its program.
+function showRun() {
+  document.getElementById('run').scrollIntoView({block: 'nearest'});
+}
+
 function choose(name) {
   const url = new URL(window.location.href);
   url.searchParams.set('program', name);
   window.history.pushState({program: name}, '', url);
   start(name);
-  // On a narrow screen the terminal is below the list: bring it into view.
-  document.getElementById('run').scrollIntoView({block: 'nearest'});
+  showRun();
 }
 
 again.addEventListener('click', () => {
@@ -733,6 +737,7 @@ Promise.all(['programs.txt', 'descriptions.txt'].map((file) =>
     const asked = new URL(window.location.href).searchParams.get('program');
     if (asked && known.has(asked)) {
       start(asked);
+      showRun(); // a link handed out for one program opens at it
     } else {
       status.textContent = asked ? 'Programa desconhecido: ' + asked : 'Escolha um programa.';
       document.body.dataset.state = 'idle';

@@ -379,9 +379,13 @@ describe('keyboard, touch and screen reader', () => {
     await page.close();
   });
 
-  test('a tap on the terminal brings the keyboard to the program', async () => {
+  test('a link to a program shows its terminal, and a tap there brings the keyboard', async () => {
     const page = await openPage('?program=neighbours', {width: 360, height: 740, touch: true});
     await settle(page);
+    // On a phone the list comes first: the page is scrolled to the program it was opened at.
+    const box = await page.$eval('#terminal', (e) => e.getBoundingClientRect().toJSON());
+    const height = await page.evaluate(() => window.innerHeight);
+    assert.ok(box.top >= 0 && box.bottom <= height, `the terminal at ${box.top}..${box.bottom}`);
     await page.evaluate(() => document.activeElement.blur());
     await page.tap('#terminal');
     assert.ok(await page.evaluate(() =>
