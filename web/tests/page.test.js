@@ -201,6 +201,19 @@ describe('the page', () => {
     // Every program, in the order of programs.txt, with its Portuguese description.
     assert.deepEqual(names(described), names(entries('programs.txt')));
     assert.deepEqual(listed, described.map((line) => line.replace(/^(\S+)\s+/, '$1 ')));
+    // In chapters, one per folder in the order of programs.txt, each headed in words of
+    // its own (not the folder's name) with a sentence on it.
+    const folders = new Map();
+    for (const [name, folder] of entries('programs.txt').map((line) => line.split(/\s+/))) {
+      folders.set(folder, [...(folders.get(folder) || []), name]);
+    }
+    const chapters = await page.$$eval('#programs section', (sections) => sections.map((section) =>
+      [section.querySelector('h3').textContent, section.querySelector('p').textContent,
+        [...section.querySelectorAll('a')].map((link) => link.textContent)]));
+    assert.deepEqual(chapters.map(([, , names]) => names), [...folders.values()]);
+    chapters.forEach(([heading, about], i) => {
+      assert.ok(heading && about && heading !== [...folders.keys()][i], `chapter ${heading}`);
+    });
     await page.close();
   });
 
