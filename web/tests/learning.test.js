@@ -83,7 +83,7 @@ describe('the line the program stands at', {concurrency: 4}, () => {
       ['2\r', 'read_integer', 'waiting'], ['9\r', 'read_integer', 'waiting'],
       ['5\r', 'final_pause', 'pause'], ['#', 'return', 'ended']]},
     {program: 'sequence-from-two', steps: [
-      ['1\r', 'read_integer#2', 'waiting'], ['2\r', 'read_integer#3', 'waiting'],
+      ['', 'read_integer#1', 'waiting'], ['1\r', 'read_integer#2', 'waiting'], ['2\r', 'read_integer#3', 'waiting'],
       ['0\r', 'end_now', 'ended']]},
     {program: 'prime-check', steps: [
       ['', 'read_integer', 'waiting'], ['7\r', 'read_integer', 'waiting'],
