@@ -31,12 +31,35 @@ function inForeground() {
   }
 }
 
+// What was typed before the key mode, a line begun or lines node has not read yet,
+// does not count: read away from a handle of its own that never waits, since node
+// cannot flush a terminal's input as the native pause does when it sets its modes.
+function dropTypedAhead() {
+  let handle;
+  try {
+    handle = fs.openSync('/proc/self/fd/0', fs.constants.O_RDONLY | fs.constants.O_NONBLOCK |
+      fs.constants.O_NOCTTY);
+  } catch {
+    return; // no /proc: what was typed ahead counts
+  }
+  const buffer = Buffer.alloc(4096);
+  try {
+    while (fs.readSync(handle, buffer) > 0) {
+      // dropped
+    }
+  } catch {
+    // EAGAIN: nothing is left
+  }
+  fs.closeSync(handle);
+}
+
 function enterKeyMode() {
   if (!input.keyWaiting || process.stdin.isRaw) {
     return;
   }
   if (inForeground()) {
     process.stdin.setRawMode(true);
+    dropTypedAhead();
     return;
   }
   // Continued in the background: stopped as any reader of the terminal there, so that

@@ -114,11 +114,12 @@ function onTerminal(line, shell = '/bin/sh') {
   return run;
 }
 
-// Starts sum-two under run-node, answers it, and waits for the key mode of the pause.
-async function atThePause(run) {
+// Starts sum-two under run-node, answers it (and types on), and waits for the key mode
+// of the pause.
+async function atThePause(run, typed = '7\r5\r') {
   await until(() => (run.node = nodeUnder(run.child.pid)), 'run-node started');
   await until(() => run.output.includes('Digite um numero: '), 'the first prompt');
-  run.child.stdin.write('7\r5\r');
+  run.child.stdin.write(typed);
   await until(() => run.output.includes('7+5=12'), 'the sum');
   await until(run.keyMode, 'the key mode of the pause');
 }
@@ -143,6 +144,20 @@ describe('at a terminal', () => {
       assert.match(run.output, new RegExp(`status ${128 + os.constants.signals[signal]}\\b`));
     });
   }
+
+  // Typed before the program reached the pause: a line handed over and one begun. The
+  // pause drops them, as the native one does, and ends only at a key typed at it.
+  test('what was typed ahead of the pause does not end it', async () => {
+    const run = onTerminal(`${runNode} ${path.join(site, 'sum-two')}; echo "status $?"`);
+    const limit = killed(run);
+    await atThePause(run, '7\r5\rzz\rzz');
+    await sleep(300);
+    assert.equal(state(run.node), 'S', 'the keys typed ahead ended the pause');
+    run.child.stdin.write('k');
+    await run.exited;
+    clearTimeout(limit);
+    assert.match(run.output, /status 0/);
+  });
 
   // Straight under script(1), the program's group has no parent in its session: the
   // stop is discarded and no continue follows.
