@@ -1,13 +1,19 @@
 'use strict';
 // Runs one program of the web module under node, on this process's standard streams:
-//   node --no-experimental-fetch web/node-host.js MODULE.js NAME [CLOSED]
-// CLOSED names the standard streams (0, 1) that were closed before node replaced them.
+//   node --no-experimental-fetch web/node-host.js MODULE.js NAME [CLOSED [IGNORED]]
+// CLOSED names the standard streams (0, 1) that were closed before node replaced them;
+// IGNORED is the mask of the signals the caller ignores, as /proc shows it (SigIgn).
 // Output goes out as it is written; a read waits for standard input. At a terminal the
 // terminal does the line editing, and the pause takes one key in raw mode.
 const fs = require('fs');
 
-const [modulePath, name, closed = ''] = process.argv.slice(2);
+const [modulePath, name, closed = '', ignoredMask = '0'] = process.argv.slice(2);
 const isClosed = (stream) => closed.includes(String(stream));
+const signalNumbers = require('os').constants.signals;
+// Node sets every signal back to its default as it starts; a native program leaves
+// ignored the signals its caller ignores (nohup's HUP, a trap's), and so does the host.
+const ignores = (signal) =>
+  ((BigInt('0x' + (ignoredMask || '0')) >> BigInt(signalNumbers[signal] - 1)) & 1n) === 1n;
 const createConsole = require(modulePath);
 const wasm = new WebAssembly.Module(fs.readFileSync(modulePath.replace(/\.js$/, '.wasm')));
 
@@ -87,13 +93,17 @@ function endBy(signal) {
   process.on(signal, () => {});
   process.removeAllListeners(signal);
   process.kill(process.pid, signal);
-  process.exit(128 + require('os').constants.signals[signal]); // as a shell would report it
+  process.exit(128 + signalNumbers[signal]); // as a shell would report it
 }
 
 // Whose default action ends the program, but for the faults of node itself.
-const endingSignals = ['SIGHUP', 'SIGINT', 'SIGQUIT', 'SIGTRAP', 'SIGABRT', 'SIGUSR1', 'SIGUSR2',
+const defaultEnding = ['SIGHUP', 'SIGINT', 'SIGQUIT', 'SIGTRAP', 'SIGABRT', 'SIGUSR1', 'SIGUSR2',
   'SIGPIPE', 'SIGALRM', 'SIGTERM', 'SIGSTKFLT', 'SIGXCPU', 'SIGXFSZ', 'SIGVTALRM', 'SIGPROF',
-  'SIGPOLL', 'SIGPWR', 'SIGSYS'].filter((signal) => signal in require('os').constants.signals);
+  'SIGPOLL', 'SIGPWR', 'SIGSYS'].filter((signal) => signal in signalNumbers);
+const endingSignals = defaultEnding.filter((signal) => !ignores(signal));
+for (const signal of [...defaultEnding, 'SIGTSTP'].filter(ignores)) {
+  process.on(signal, () => {}); // caught and dropped: what ignoring is, to node
+}
 
 function onStop() {
   leaveKeyMode();
@@ -122,7 +132,9 @@ function holdPause() {
   for (const [signal, listener] of Object.entries(pauseSignals)) {
     process.on(signal, listener);
   }
-  process.on('SIGTSTP', onStop);
+  if (!ignores('SIGTSTP')) {
+    process.on('SIGTSTP', onStop);
+  }
   process.on('SIGCONT', onContinue);
   enterKeyMode();
 }
@@ -137,13 +149,15 @@ function releasePause() {
 }
 
 // In raw mode the terminal sends its signal keys as bytes; they act as they do at the
-// native pause.
-const interrupt = 3;
-const quit = 28;
-const suspend = 26;
+// native pause, where the terminal turns them into their signals.
+const signalKeys = {3: 'SIGINT', 28: 'SIGQUIT', 26: 'SIGTSTP'};
 
 function arrived(chunk) {
-  if (input.keyWaiting && chunk[0] === suspend) {
+  const signal = signalKeys[chunk[0]];
+  if (input.keyWaiting && signal && ignores(signal)) {
+    return; // the signal of that key would be ignored: it is no key either
+  }
+  if (input.keyWaiting && signal === 'SIGTSTP') {
     onStop();
     return;
   }
@@ -151,8 +165,8 @@ function arrived(chunk) {
     const done = input.keyWaiting;
     releasePause();
     input.keyWaiting = null;
-    if (chunk[0] === interrupt || chunk[0] === quit) {
-      endBy(chunk[0] === interrupt ? 'SIGINT' : 'SIGQUIT');
+    if (signal) {
+      endBy(signal);
     }
     done();
     return;
@@ -225,7 +239,7 @@ function writeAll(stream, bytes) {
     try {
       offset += fs.writeSync(stream, bytes, offset);
     } catch (error) {
-      if (error.code === 'EPIPE' && stream === 1) {
+      if (error.code === 'EPIPE' && stream === 1 && !ignores('SIGPIPE')) {
         endBy('SIGPIPE'); // the reader has gone: ended as any Unix tool is
       }
       if (error.code !== 'EAGAIN') {

@@ -36,6 +36,10 @@ describe('streams', () => {
     {name: 'a file-size limit', program: 'star-triangle',
      line: (p) => `ulimit -f 4; printf '200\\n' | ${p} >${folder}/triangle`, status: 1,
      error: 'star-triangle: erro ao escrever a saida: arquivo grande demais\n'},
+    // A caller that ignores the broken pipe's signal is told by the status alone.
+    {name: 'the reader gone, its signal ignored', program: 'star-triangle',
+     line: (p) => `(trap '' PIPE; exec ${p}) <<< 3000 | head -c 1 >/dev/null; exit \${PIPESTATUS[0]}`,
+     status: 1, error: ''},
   ];
   for (const {name, program, line, status, error} of cases) {
     test(name, () => {
@@ -144,6 +148,25 @@ describe('at a terminal', () => {
       assert.match(run.output, new RegExp(`status ${128 + os.constants.signals[signal]}\\b`));
     });
   }
+
+  // Node forgets the signals its caller ignores (nohup's HUP, a trap's): the native
+  // program leaves them ignored, at the pause too.
+  test('a signal the caller ignores is ignored at the pause', async () => {
+    const run = onTerminal(`(trap '' HUP USR1 INT; exec ${runNode} ${path.join(site, 'sum-two')}); ` +
+      'echo "status $?"');
+    const limit = killed(run);
+    await atThePause(run);
+    process.kill(run.node, 'SIGHUP');
+    process.kill(run.node, 'SIGUSR1');
+    run.child.stdin.write('\x03'); // Ctrl-C, whose signal is ignored: no key either
+    await sleep(300);
+    assert.equal(state(run.node), 'S', 'ended by a signal its caller ignores');
+    assert.ok(run.keyMode());
+    run.child.stdin.write('k');
+    await run.exited;
+    clearTimeout(limit);
+    assert.match(run.output, /status 0/);
+  });
 
   // Typed before the program reached the pause: a line handed over and one begun. The
   // pause drops them, as the native one does, and ends only at a key typed at it.
