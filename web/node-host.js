@@ -23,6 +23,20 @@ const wasm = new WebAssembly.Module(fs.readFileSync(modulePath.replace(/\.js$/, 
 const input = {chunks: [], ended: false, error: null, waiting: null, keyWaiting: null};
 const terminal = !isClosed(0) && require('tty').isatty(0);
 
+// A terminal that has hung up (its window closed) no longer answers as one. Node reads
+// its end as the end of input, where a native read fails with EIO.
+const terminalAtStart = [0, 1, 2].map((fd) => !isClosed(fd) && require('tty').isatty(fd));
+const hungUp = (fd) => terminalAtStart[fd] && !require('tty').isatty(fd);
+
+// As it exits, node puts back the modes it found on the standard streams that were
+// terminals, and aborts when one that has hung up refuses: those are closed first, so
+// that node leaves them alone.
+process.on('exit', () => {
+  for (const fd of [0, 1, 2].filter(hungUp)) {
+    fs.closeSync(fd);
+  }
+});
+
 // The key mode of the pause, as the native frame keeps it: every signal that ends the
 // program leaves it first, a stop leaves it until the program continues, and only a
 // program in the foreground touches the terminal's modes: in the background they
@@ -80,7 +94,11 @@ function enterKeyMode() {
 
 function leaveKeyMode() {
   if (process.stdin.isRaw && inForeground()) {
-    process.stdin.setRawMode(false);
+    try {
+      process.stdin.setRawMode(false);
+    } catch {
+      // a terminal that has hung up: it has no modes left to put back
+    }
   }
 }
 
@@ -199,7 +217,18 @@ if (isClosed(0)) {
   ended('EBADF');
 } else if (terminal) {
   process.stdin.on('data', arrived);
-  process.stdin.on('end', () => ended(null));
+  process.stdin.on('end', () => {
+    if (input.keyWaiting) {
+      // The pause's read has come back without a key: the pause is over, as a native
+      // program's is.
+      const done = input.keyWaiting;
+      releasePause();
+      input.keyWaiting = null;
+      done();
+      return;
+    }
+    ended(hungUp(0) ? 'EIO' : null);
+  });
 } else {
   readFile();
 }

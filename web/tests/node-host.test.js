@@ -182,6 +182,36 @@ describe('at a terminal', () => {
     assert.match(run.output, /status 0/);
   });
 
+  // The terminal goes away (its window closed) while the shell that started the program
+  // lives on and no hangup signal reaches the program: its read fails as a native
+  // program's does, and the pause ends, with nothing of node's own said.
+  const hangups = [
+    {where: 'at a prompt', answers: '', status: 1,
+     error: 'sum-two: erro ao ler a entrada: erro de entrada e saida\n'},
+    {where: 'at the pause', answers: '7\r5\r', status: 0, error: ''},
+  ];
+  for (const {where, answers, status, error} of hangups) {
+    test(`a terminal gone ${where}`, async () => {
+      const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'node-host-test-'));
+      const run = onTerminal(`trap true HUP; ${runNode} ${path.join(site, 'sum-two')} ` +
+        `2>${folder}/error; echo $? >${folder}/status`);
+      const limit = killed(run);
+      await until(() => (run.node = nodeUnder(run.child.pid)), 'run-node started');
+      await until(() => run.output.includes('Digite um numero: '), 'the first prompt');
+      run.child.stdin.write(answers);
+      if (answers) {
+        await until(run.keyMode, 'the key mode of the pause');
+      }
+      run.child.kill('SIGKILL'); // the terminal's side closed: the terminal hangs up
+      await until(() => fs.existsSync(`${folder}/status`) &&
+        fs.readFileSync(`${folder}/status`, 'utf8').endsWith('\n'), 'the end of the program');
+      clearTimeout(limit);
+      assert.deepEqual([Number(fs.readFileSync(`${folder}/status`, 'utf8')),
+        fs.readFileSync(`${folder}/error`, 'utf8')], [status, error]);
+      fs.rmSync(folder, {recursive: true, force: true});
+    });
+  }
+
   // Straight under script(1), the program's group has no parent in its session: the
   // stop is discarded and no continue follows.
   test('a stop that is discarded leaves the pause waiting for one unechoed key', async () => {
