@@ -76,6 +76,9 @@ calculater|calculator
 fibonaci|fibonacci-ten
 triangle|star-triangle
 largest|largest-of-eleven, largest-until-sentinel
+calc|calculator
+tri|star-triangle
+par|parity, parity-five, parity-five-first, parity-tally
 xyz|
 #|
 |
