@@ -49,6 +49,12 @@ const Dialogue calculator[] = {
     {"OneThird", "calculator", "1\n3\n4\n5\n", calculation({"a/b= 0.333333"})},
     {"SingleSumStaysPut", "calculator", "16777216\n1\n1\n5\n", calculation({"a+b= 1.67772e+07"})},
     {"SingleNearestTenth", "calculator", "0.1\n0\n1\n5\n", calculation({"a+b= 0.1"})},
+    // A Single is the typed number rounded to a Double, then that rounded to Single: just
+    // above the tie between 16777216 and 16777218, the Double is the tie itself.
+    {"SingleRoundedThroughDouble", "calculator", "16777217.000000001\n16777216\n2\n5\n",
+     calculation({"a-b= 0"})},
+    {"SingleAboveTheTie", "calculator", "16777217.0000001\n16777216\n2\n5\n",
+     calculation({"a-b= 2"})},
     {"SingleOverflowsToInfinity", "calculator", "3e38\n3e38\n1\n3\n2\n5\n",
      calculation({"a+b= inf", "a*b= inf", "a-b= 0"})},
     {"BeyondSingleRangeIsInfinite", "calculator", "1e39\n-1e39\n1\n2\n5\n",

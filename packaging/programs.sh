@@ -32,8 +32,9 @@ folder_of() {
 }
 
 # The program names nearest to a word that is none of them, at most four of those
-# equally near: a slip of a key or two, two letters swapped, capitals, or one word of a
-# longer name. Nothing when none is near.
+# equally near: one word of a longer name, the first letters of a name or of one of its
+# words, then a slip of a key or two, two letters swapped, capitals. Nothing when none
+# is near.
 nearest_names() {
     awk -v typed="$1" '
         # Edits that turn a into b (insert, delete, change, swap two neighbours).
@@ -60,12 +61,15 @@ nearest_names() {
             word = tolower(typed)
             gsub(/[_ ]/, "-", word)
             if (word == "") exit
-            allowed = 1 + int(length(word) / 5)
+            # In halves of an edit: the first letters of a name rank just before a slip.
+            allowed = 2 * (1 + int(length(word) / 5))
             for (k = 1; k <= count; k++) {
-                score[k] = distance(word, names[k])
+                score[k] = 2 * distance(word, names[k])
+                if (length(word) >= 3 && index(names[k], word) == 1 && score[k] > 1) score[k] = 1
                 parts = split(names[k], part, "-")
                 for (p = 1; p <= parts; p++) {
-                    d = distance(word, part[p])
+                    d = 2 * distance(word, part[p])
+                    if (length(word) >= 3 && index(part[p], word) == 1 && d > 1) d = 1
                     if (d < score[k]) score[k] = d
                 }
             }

@@ -24,12 +24,7 @@ mode=""
 [[ $part != windows ]] || mode=windows
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+source "$source_dir/tests/failures.sh"
 
 check=("$bin/check")
 wrong=("$fixtures/wrong_sum")
@@ -122,6 +117,7 @@ if [[ $part == usage || $part == windows ]]; then
     if [[ $mode == windows ]]; then
         # Its lines end in CR LF, as text mode writes them there.
         expect "right version" 0 "sum-two: 10 de 10 casos certos" --generated 5 sum-two -- "${wrong[@]}"
+        say_failures
         ((failures == 0)) && echo "check.exe under wine: all passed"
         exit $((failures > 0))
     fi
@@ -170,5 +166,6 @@ if [[ $part == seeds ]]; then
     [[ $out != *$'\e['* ]] || fail "colour into a pipe"
 fi
 
+say_failures
 ((failures == 0)) && echo "checker, $part: all passed"
 exit $((failures > 0))

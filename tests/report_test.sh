@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A failing dialogue case is reported in one line: its name, its input and what
 # differed; a passing one says nothing, and a run of several cases ends with a count.
+# A failing script test says so in one line too.
 # A sum-two that adds wrongly and never refuses an answer stands in for the real one;
 # the other programs are the built ones.
 # Usage: report_test.sh DIALOGUE_TESTS PROGRAM_DIR
@@ -16,12 +17,8 @@ cat >/dev/null
 printf 'Digite um numero: \nDigite outro numero: \n \n \n 7+5=13'
 PROGRAM
 chmod +x "$programs/sum-two"
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+tests=$(dirname "${BASH_SOURCE[0]}")
+source "$tests/failures.sh"
 
 report() { GTEST_BRIEF=1 CONSOLE_PROGRAM_DIR=$programs "$runner" --gtest_filter="$1"; }
 
@@ -45,8 +42,23 @@ total=$("$runner" --gtest_list_tests --gtest_filter="$suite/Sevens:$suite/JunkFa
 [[ $(grep -c '' <<<"$out") == 3 && $(grep -c "^FAILED $suite/" <<<"$out") == 2 &&
     $out == *$'\n'"2 of $total tests failed" ]] || fail "two failing cases among $total: '$out'"
 
+# A failing script test is one line too, every failed check on it, the lines a check
+# quotes included: the test of ./run asked for a part it does not have, and two failed
+# checks, one quoting a checker's report of several lines.
+out=$(bash "$tests/run_test.sh" "$tests/.." "$programs" no-such-part)
+[[ $out == "FAIL (1 of the checks): no part named 'no-such-part'" ]] ||
+    fail "a script test's failure: '$out'"
+out=$(
+    source "$tests/failures.sh"
+    fail "right version: status 1, expected 0; x SumTwo/Sevens: texto diferente"$'\n'"    esperado: \"7\""
+    fail "summary: sum-two: 0 de 55 casos certos"
+    say_failures
+)
+[[ $out == *"x SumTwo/Sevens: texto diferente |     esperado: \"7\"; summary: sum-two: 0 de 55"* &&
+    $out != *$'\n'* ]] || fail "two failed checks, one quoting several lines: '$out'"
+
 if ((failures > 0)); then
-    echo "$failures of the checks above failed"
+    say_failures
     exit 1
 fi
 echo "every check passed"

@@ -12,12 +12,7 @@ part=$3
 work=$2/$part
 rm -rf "$work"
 mkdir -p "$work"
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/failures.sh"
 
 # A copy of the sources without build folders or lock.
 copy_tree() {
@@ -76,6 +71,9 @@ calculater|calculator
 fibonaci|fibonacci-ten
 triangle|star-triangle
 largest|largest-of-eleven, largest-until-sentinel
+calc|calculator
+tri|star-triangle
+par|parity, parity-five, parity-five-first, parity-tally
 xyz|
 #|
 |
@@ -224,7 +222,7 @@ read-only)
 esac
 
 if ((failures > 0)); then
-    echo "$failures of the checks above failed"
+    say_failures
     exit 1
 fi
 # A tree another part goes on with stays until that part has ended.
