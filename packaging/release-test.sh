@@ -176,6 +176,18 @@ wine_dialogue() {
 # Every line of the read-me ends in CRLF, as Notepad shows it.
 crlf_only() { ! grep -qv $'\r$' "$1"; }
 
+# The read-me's table: each program on a line of its own, its name and then, after a
+# blank or more, its description.
+programs_described() {
+    local name
+    for name in "${names[@]}"; do
+        grep -q "^  $name\.exe  *[A-Z]" "$1" || {
+            echo "no line for $name.exe:" && grep -F "$name.exe" "$1"
+            return 1
+        }
+    done
+}
+
 windows_archive() {
     local top=console-programs-$version-windows-x86_64
     local archive=$packages/$top.zip name
@@ -190,6 +202,8 @@ windows_archive() {
     mkdir "$work/windows" && unzip -q "$archive" -d "$work/windows"
     check "a dialogue under wine from the unpacked zip" wine_dialogue "$work/windows/$top"
     check "the Windows read-me has CRLF line ends" crlf_only "$work/windows/$top/LEIA-ME.txt"
+    check "the Windows read-me describes every program" \
+        programs_described "$work/windows/$top/LEIA-ME.txt"
 }
 
 # Python's plain static server, on a free port, from the folder above the site's own.
