@@ -206,9 +206,16 @@ windows_archive() {
         programs_described "$work/windows/$top/LEIA-ME.txt"
 }
 
-# Python's plain static server, on a free port, from the folder above the site's own.
+# Python's plain static server, on a free port, from the folder above the site's own;
+# with a TYPE, one that serves .wasm as that, as hosts that do not know the type do.
 site_opens() {
-    (cd "$work/host" && exec python3 -u -m http.server 0 --bind 127.0.0.1) >"$work/http.log" 2>&1 &
+    local wasm_type=${1-}
+    (cd "$work/host" && exec python3 -u -c '
+import http.server, sys
+handler = http.server.SimpleHTTPRequestHandler
+if sys.argv[1]:
+    handler.extensions_map = {**handler.extensions_map, ".wasm": sys.argv[1]}
+http.server.test(handler, port=0, bind="127.0.0.1")' "$wasm_type") >"$work/http.log" 2>&1 &
     server=$!
     local port=""
     for _ in $(seq 50); do
@@ -217,7 +224,17 @@ site_opens() {
         sleep 0.1
     done
     [[ -n $port ]] || { cat "$work/http.log" && return 1; }
-    node "$root/packaging/site-check.js" "http://127.0.0.1:$port/turma/"
+    local address=http://127.0.0.1:$port/turma/ status=0 served
+    served=$(python3 -c 'import sys, urllib.request
+print(urllib.request.urlopen(sys.argv[1]).headers.get_content_type())' "${address}console.wasm")
+    if [[ -n $wasm_type && $served != "$wasm_type" ]]; then
+        echo "console.wasm served as $served, not $wasm_type"
+        status=1
+    fi
+    ((status != 0)) || node "$root/packaging/site-check.js" "$address" || status=1
+    kill "$server" && wait "$server" 2>/dev/null
+    server=""
+    return "$status"
 }
 
 site_archive() {
@@ -232,6 +249,8 @@ site_archive() {
         same_lines "$work/site.expected" "$work/site.actual"
     mkdir -p "$work/host/turma" && unzip -q "$archive" -d "$work/host/turma"
     check "the unpacked site works from a plain static host, in a folder" site_opens
+    check "the unpacked site works from a host that serves .wasm as any other file" \
+        site_opens application/octet-stream
 }
 
 for archive in $packages/console-programs-$version-linux-x86_64.tar.gz \
