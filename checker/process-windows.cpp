@@ -132,8 +132,12 @@ Outcome run(const std::vector<std::string> &command, const std::string &input,
     if (job != nullptr) {
         SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
     }
-    const BOOL created = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE,
-                                        CREATE_SUSPENDED, nullptr, nullptr, &startup, &started);
+    // A console of its own that no one sees: what it writes there, a cleared screen
+    // included, stays off the checker's, and a wait for a key there is not ended by the
+    // keys a person types at the checker's, so it runs into the time limit every time.
+    const BOOL created =
+        CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE,
+                       CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &started);
     const DWORD create_error = GetLastError();
     CloseHandle(in_read);
     CloseHandle(out_write);

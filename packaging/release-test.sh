@@ -176,6 +176,18 @@ wine_dialogue() {
 # Every line of the read-me ends in CRLF, as Notepad shows it.
 crlf_only() { ! grep -qv $'\r$' "$1"; }
 
+# The read-me's table: each program on a line of its own, its name and then, after a
+# blank or more, its description.
+programs_described() {
+    local name
+    for name in "${names[@]}"; do
+        grep -q "^  $name\.exe  *[A-Z]" "$1" || {
+            echo "no line for $name.exe:" && grep -F "$name.exe" "$1"
+            return 1
+        }
+    done
+}
+
 windows_archive() {
     local top=console-programs-$version-windows-x86_64
     local archive=$packages/$top.zip name
@@ -190,11 +202,20 @@ windows_archive() {
     mkdir "$work/windows" && unzip -q "$archive" -d "$work/windows"
     check "a dialogue under wine from the unpacked zip" wine_dialogue "$work/windows/$top"
     check "the Windows read-me has CRLF line ends" crlf_only "$work/windows/$top/LEIA-ME.txt"
+    check "the Windows read-me describes every program" \
+        programs_described "$work/windows/$top/LEIA-ME.txt"
 }
 
-# Python's plain static server, on a free port, from the folder above the site's own.
+# Python's plain static server, on a free port, from the folder above the site's own;
+# with a TYPE, one that serves .wasm as that, as hosts that do not know the type do.
 site_opens() {
-    (cd "$work/host" && exec python3 -u -m http.server 0 --bind 127.0.0.1) >"$work/http.log" 2>&1 &
+    local wasm_type=${1-}
+    (cd "$work/host" && exec python3 -u -c '
+import http.server, sys
+handler = http.server.SimpleHTTPRequestHandler
+if sys.argv[1]:
+    handler.extensions_map = {**handler.extensions_map, ".wasm": sys.argv[1]}
+http.server.test(handler, port=0, bind="127.0.0.1")' "$wasm_type") >"$work/http.log" 2>&1 &
     server=$!
     local port=""
     for _ in $(seq 50); do
@@ -203,7 +224,17 @@ site_opens() {
         sleep 0.1
     done
     [[ -n $port ]] || { cat "$work/http.log" && return 1; }
-    node "$root/packaging/site-check.js" "http://127.0.0.1:$port/turma/"
+    local address=http://127.0.0.1:$port/turma/ status=0 served
+    served=$(python3 -c 'import sys, urllib.request
+print(urllib.request.urlopen(sys.argv[1]).headers.get_content_type())' "${address}console.wasm")
+    if [[ -n $wasm_type && $served != "$wasm_type" ]]; then
+        echo "console.wasm served as $served, not $wasm_type"
+        status=1
+    fi
+    ((status != 0)) || node "$root/packaging/site-check.js" "$address" || status=1
+    kill "$server" && wait "$server" 2>/dev/null
+    server=""
+    return "$status"
 }
 
 site_archive() {
@@ -218,6 +249,8 @@ site_archive() {
         same_lines "$work/site.expected" "$work/site.actual"
     mkdir -p "$work/host/turma" && unzip -q "$archive" -d "$work/host/turma"
     check "the unpacked site works from a plain static host, in a folder" site_opens
+    check "the unpacked site works from a host that serves .wasm as any other file" \
+        site_opens application/octet-stream
 }
 
 for archive in $packages/console-programs-$version-linux-x86_64.tar.gz \

@@ -115,6 +115,17 @@ if [[ $part == usage || $part == windows ]]; then
         sum-two -- ./no-such-program
     expect "help" 0 "Uso: check [OPCOES] NOME -- COMANDO" --help
     if [[ $mode == windows ]]; then
+        # At a console, a version that writes to its console and waits for a key there
+        # reaches neither the checker's screen nor its keys: every case runs into the
+        # limit, and nothing it wrote shows. Wine draws the console on the terminal one
+        # character at a time, between escapes, wrapping long lines.
+        console=$(script -qec "$(printf '%q ' "${check[@]}" --json --generated 0 --timeout 0.5 \
+            sum-two -- "${wrong[@]}" console)" /dev/null </dev/null |
+            sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' | tr -d '\r\n')
+        [[ $console != *"written to the console"* ]] ||
+            fail "console: what the version wrote to its console shows at the checker's"
+        (($(grep -o '"kind":"nao-terminou"' <<<"$console" | wc -l) == 5)) ||
+            fail "console: not every case ran into the limit: $console"
         # Its lines end in CR LF, as text mode writes them there.
         expect "right version" 0 "sum-two: 10 de 10 casos certos" --generated 5 sum-two -- "${wrong[@]}"
         say_failures

@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#ifdef _WIN32
+#include <conio.h>
+#endif
 
 int main(int argc, char **argv) {
     const std::string_view fault = argc > 1 ? argv[1] : "";
@@ -46,5 +49,13 @@ int main(int argc, char **argv) {
             "sleep 600 & [ -z \"$CHECK_TEST_PIDS\" ] || echo $! >\"$CHECK_TEST_PIDS\"; wait");
 #endif
     }
+#ifdef _WIN32
+    if (fault == "console") {
+        // Writes to its console and waits for a key there, past its standard streams,
+        // as conio's functions do.
+        _cputs("written to the console\r\n");
+        _getch();
+    }
+#endif
     return fault == "status" ? 3 : 0;
 }
