@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
+#include <string> // std::char_traits, not the string class
 
 #include "console/inlining.hpp"
 #include "console/number.hpp"
@@ -48,7 +48,7 @@ class Output {
                 return;
             }
         }
-        std::memcpy(buffer_.data() + size, bytes.data(), bytes.size());
+        std::char_traits<char>::copy(buffer_.data() + size, bytes.data(), bytes.size());
         size_ = size + bytes.size();
     }
 
@@ -144,7 +144,7 @@ void report(std::string_view message, std::string_view reason) {
     std::size_t length = 0;
     const auto add = [&line, &length](std::string_view part) {
         const std::size_t taken = std::min(part.size(), line.size() - 1 - length);
-        std::memcpy(line.data() + length, part.data(), taken);
+        std::char_traits<char>::copy(line.data() + length, part.data(), taken);
         length += taken;
     };
     if (!at_line_start && platform::error_shows_dialogue()) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string> // std::char_traits, not the string class
 #include <utility>
 
 #include "console/float_chars.hpp"
@@ -204,7 +205,7 @@ Scanned<double> parse_double(std::string_view run) {
         // from_chars refuses underflow and overflow alike; only overflow is a failure.
         // strtod rounds an underflow to the nearest subnormal or a signed zero.
         std::array<char, longest_number + 1> text; // strtod needs the terminating zero
-        std::memcpy(text.data(), run.data(), run.size());
+        std::char_traits<char>::copy(text.data(), run.data(), run.size());
         text[run.size()] = '\0';
         value = std::strtod(text.data(), nullptr);
         if (std::isinf(value)) {
@@ -333,7 +334,7 @@ Scanned<double> scan_double(Input &input) { return scan(input, true, short_decim
 std::string_view format_double(double value, std::span<char, longest_formatted> buffer) {
     if (std::isnan(value)) {
         constexpr std::string_view nan = "nan"; // whatever its sign bit
-        std::memcpy(buffer.data(), nan.data(), nan.size());
+        std::char_traits<char>::copy(buffer.data(), nan.data(), nan.size());
         return {buffer.data(), nan.size()};
     }
     const char *end = to_chars_general6(buffer.data(), buffer.data() + buffer.size(), value);
