@@ -12,6 +12,8 @@
 #include <cstdio> // says which C library this is
 #include <system_error>
 
+#include "console/inlining.hpp"
+
 #if defined(__cpp_lib_to_chars) && !defined(__GLIBC__)
 #define CONSOLE_LIBRARY_FLOAT_CHARS 1
 #else
@@ -52,9 +54,10 @@ inline constexpr std::size_t longest_strtod_run = 4096;
 
 // Only for runs already checked to be decimal numbers, of at most longest_strtod_run
 // characters: strtod would also take hex floats, "inf" and "nan". Like from_chars,
-// leaves value alone when out of range.
-inline std::from_chars_result from_chars_double(const char *first, const char *last,
-                                                double &value) {
+// leaves value alone when out of range. Out of line: the room for the longest run,
+// inlined, would make its callers' frames as large.
+CONSOLE_OUT_OF_LINE inline std::from_chars_result
+from_chars_double(const char *first, const char *last, double &value) {
     if (static_cast<std::size_t>(last - first) > longest_strtod_run) {
         return {first, std::errc::invalid_argument};
     }

@@ -196,6 +196,15 @@ Scanned<std::int32_t> parse_integer(std::string_view run) {
     return {value};
 }
 
+// Out of line: the room for the longest run, inlined, would make its callers' frames as
+// large.
+CONSOLE_OUT_OF_LINE double strtod_of(std::string_view run) {
+    std::array<char, longest_number + 1> text; // strtod needs the terminating zero
+    std::char_traits<char>::copy(text.data(), run.data(), run.size());
+    text[run.size()] = '\0';
+    return std::strtod(text.data(), nullptr);
+}
+
 Scanned<double> parse_double(std::string_view run) {
     const std::string_view number = unsigned_form(run);
     double value = 0;
@@ -204,10 +213,7 @@ Scanned<double> parse_double(std::string_view run) {
     if (error == std::errc::result_out_of_range) {
         // from_chars refuses underflow and overflow alike; only overflow is a failure.
         // strtod rounds an underflow to the nearest subnormal or a signed zero.
-        std::array<char, longest_number + 1> text; // strtod needs the terminating zero
-        std::char_traits<char>::copy(text.data(), run.data(), run.size());
-        text[run.size()] = '\0';
-        value = std::strtod(text.data(), nullptr);
+        value = strtod_of(run);
         if (std::isinf(value)) {
             return failed<double>(ScanError::out_of_range);
         }
@@ -292,6 +298,23 @@ Short<double> short_decimal(std::string_view buffered) {
 #endif
 }
 
+// Out of line: the room for the longest run, inlined, would make every scan's frame that
+// large, and the compiler would then keep the usual, short path out of the reads.
+template <class T>
+CONSOLE_OUT_OF_LINE Scanned<T> scan_by_character(Input &input, bool floating,
+                                                 Scanned<T> (*parse)(std::string_view run)) {
+    RunReader reader(input);
+    const bool complete = take_run(reader, floating);
+    const Run &run = reader.run();
+    if (run.too_long) {
+        return failed<T>(ScanError::too_long);
+    }
+    if (!complete) {
+        return failed<T>(ScanError::not_a_number);
+    }
+    return parse(run.text());
+}
+
 template <class T>
 Scanned<T> scan(Input &input, bool floating, Short<T> (*read_short)(std::string_view buffered),
                 Scanned<T> (*parse)(std::string_view run)) {
@@ -311,16 +334,7 @@ Scanned<T> scan(Input &input, bool floating, Short<T> (*read_short)(std::string_
         input.skip(in_place.text().size());
         return scanned;
     }
-    RunReader reader(input);
-    const bool complete = take_run(reader, floating);
-    const Run &run = reader.run();
-    if (run.too_long) {
-        return failed<T>(ScanError::too_long);
-    }
-    if (!complete) {
-        return failed<T>(ScanError::not_a_number);
-    }
-    return parse(run.text());
+    return scan_by_character(input, floating, parse);
 }
 
 } // namespace
