@@ -1,10 +1,10 @@
 #include "console/console.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <string>
-#include <vector>
+#include <string> // std::char_traits, not the string class
 
 #include "console/inlining.hpp"
 #include "console/number.hpp"
@@ -14,8 +14,9 @@ namespace console {
 
 namespace {
 
-// Says one line on standard error, after all output so far, as "name: message".
-void report(std::string_view message);
+// Says one line on standard error, after all output so far, as "name: message", the
+// message given as what failed and, where the system says it, why.
+void report(std::string_view message, std::string_view reason = {});
 
 // Whether the terminal's cursor stands at the start of a line: after output to the
 // terminal that ended with a line feed, or after a typed line whose Enter the terminal
@@ -47,7 +48,7 @@ class Output {
                 return;
             }
         }
-        bytes.copy(buffer_.data() + size, bytes.size());
+        std::char_traits<char>::copy(buffer_.data() + size, bytes.data(), bytes.size());
         size_ = size + bytes.size();
     }
 
@@ -117,7 +118,7 @@ class Output {
             return;
         }
         if (!platform::is_closed_reader(error)) {
-            report("erro ao escrever a saida: " + platform::error_text(error));
+            report("erro ao escrever a saida: ", platform::error_text(error));
         }
         std::_Exit(1);
     }
@@ -136,21 +137,33 @@ std::array<char, 1 << 18> Output::buffer_;
 Output output;
 IntegerFormatter integers;
 
-void report(std::string_view message) {
-    std::string line = at_line_start || !platform::error_shows_dialogue() ? "" : "\n";
+void report(std::string_view message, std::string_view reason) {
+    // Made up in room of its own and written at once, so that the line comes whole; a
+    // program's name is a file's, far shorter than the room.
+    std::array<char, 1024> line;
+    std::size_t length = 0;
+    const auto add = [&line, &length](std::string_view part) {
+        const std::size_t taken = std::min(part.size(), line.size() - 1 - length);
+        std::char_traits<char>::copy(line.data() + length, part.data(), taken);
+        length += taken;
+    };
+    if (!at_line_start && platform::error_shows_dialogue()) {
+        add("\n");
+    }
     at_line_start = true;
-    line += platform::program_name();
-    line += ": ";
-    line += message;
-    line += '\n';
-    platform::write_error(line);
+    add(platform::program_name());
+    add(": ");
+    add(message);
+    add(reason);
+    line[length++] = '\n';
+    platform::write_error({line.data(), length});
 }
 
 Input input{[](std::span<char> buffer) {
     output.flush(); // every prompt is visible before the program waits
     const platform::Transfer transfer = platform::read_input(buffer);
     if (transfer.error != 0) {
-        report("erro ao ler a entrada: " + platform::error_text(transfer.error));
+        report("erro ao ler a entrada: ", platform::error_text(transfer.error));
         std::exit(1);
     }
     if (platform::input_is_terminal()) {
@@ -320,21 +333,21 @@ CONSOLE_OUT_OF_LINE Double read_double(CONSOLE_WITH_CALLED(std::string_view prom
 
 namespace {
 
-// The primes up to the square root of the largest Integer. A plain function, not a
-// lambda: the compiler would try a lambda as a constant expression first, running the
-// whole sieve at every build of the frame before giving up.
-std::vector<Integer> sieve_trial_primes() {
-    constexpr std::int64_t limit = 46341;
-    std::vector<bool> composite(limit + 1);
-    std::vector<Integer> found;
-    // Room for 2 and every odd number at once: grown by doubling, the copies left behind
-    // would touch twice the pages the primes need. Only the pages written become resident.
-    found.reserve(limit / 2 + 1);
-    for (std::int64_t n = 2; n <= limit; ++n) {
-        if (!composite[n]) {
-            found.push_back(static_cast<std::int32_t>(n));
-            for (std::int64_t multiple = n * n; multiple <= limit; multiple += n) {
-                composite[multiple] = true;
+constexpr std::int32_t largest_trial_prime_bound = 46341;
+
+// The primes up to the square root of the largest Integer, stored from the start of
+// room; returns how many. A plain function, not a lambda: the compiler would try a
+// lambda as a constant expression first, running the whole sieve at every build of the
+// frame before giving up.
+std::size_t sieve_trial_primes(std::span<Integer> room) {
+    constexpr std::int32_t limit = largest_trial_prime_bound;
+    std::array<std::uint64_t, limit / 64 + 1> composite{}; // a bit for each number
+    std::size_t found = 0;
+    for (std::int32_t n = 2; n <= limit; ++n) {
+        if ((composite[n / 64] >> (n % 64) & 1) == 0) {
+            room[found++] = n;
+            for (std::int64_t multiple = std::int64_t{n} * n; multiple <= limit; multiple += n) {
+                composite[multiple / 64] |= std::uint64_t{1} << (multiple % 64);
             }
         }
     }
@@ -344,9 +357,15 @@ std::vector<Integer> sieve_trial_primes() {
 } // namespace
 
 std::span<const Integer> trial_primes() {
-    // Sieved once, on first use: only the prime test needs them.
-    static const std::vector<Integer> primes = sieve_trial_primes();
-    return primes;
+    // Sieved once, on first use: only the prime test needs them. Room for 2 and every odd
+    // number at once, zeroed storage that becomes resident only where written: grown by
+    // doubling, the copies left behind would touch twice the pages the primes need.
+    static std::array<Integer, largest_trial_prime_bound / 2 + 1> primes;
+    static std::size_t count = 0;
+    if (count == 0) {
+        count = sieve_trial_primes(primes);
+    }
+    return {primes.data(), count};
 }
 
 void final_pause(CONSOLE_WITH_CALLED()) {

@@ -8,7 +8,7 @@ namespace console::platform {
 
 // The errors a person can meet on these streams, said in the dialogue's language;
 // the system's own text for the rest.
-std::string error_text(int error) {
+std::string_view error_text(int error) {
     switch (error) {
     case ENOSPC:
         return "disco cheio";

@@ -12,6 +12,8 @@
 #include <cstdio> // says which C library this is
 #include <system_error>
 
+#include "console/inlining.hpp"
+
 #if defined(__cpp_lib_to_chars) && !defined(__GLIBC__)
 #define CONSOLE_LIBRARY_FLOAT_CHARS 1
 #else
@@ -19,10 +21,11 @@
 #endif
 
 #if !CONSOLE_LIBRARY_FLOAT_CHARS
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <string>
 #endif
 
 namespace console {
@@ -46,15 +49,25 @@ inline char *to_chars_general6(char *first, char *last, double value) {
     return first + length;
 }
 
-// Only for runs already checked to be decimal numbers: strtod would also take hex
-// floats, "inf" and "nan". Like from_chars, leaves value alone when out of range.
-inline std::from_chars_result from_chars_double(const char *first, const char *last,
-                                                double &value) {
-    const std::string text(first, last); // strtod needs the terminating zero
+// The longest run strtod is given here: the scanner refuses longer ones.
+inline constexpr std::size_t longest_strtod_run = 4096;
+
+// Only for runs already checked to be decimal numbers, of at most longest_strtod_run
+// characters: strtod would also take hex floats, "inf" and "nan". Like from_chars,
+// leaves value alone when out of range. Out of line: the room for the longest run,
+// inlined, would make its callers' frames as large.
+CONSOLE_OUT_OF_LINE inline std::from_chars_result
+from_chars_double(const char *first, const char *last, double &value) {
+    if (static_cast<std::size_t>(last - first) > longest_strtod_run) {
+        return {first, std::errc::invalid_argument};
+    }
+    std::array<char, longest_strtod_run + 1> text; // strtod needs the terminating zero
+    std::copy(first, last, text.data());
+    text[static_cast<std::size_t>(last - first)] = '\0';
     char *end = nullptr;
     errno = 0;
-    const double parsed = std::strtod(text.c_str(), &end);
-    const char *stop = first + (end - text.c_str());
+    const double parsed = std::strtod(text.data(), &end);
+    const char *stop = first + (end - text.data());
     if (stop == first) {
         return {first, std::errc::invalid_argument};
     }

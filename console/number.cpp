@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string> // std::char_traits, not the string class
 #include <utility>
 
 #include "console/float_chars.hpp"
@@ -14,8 +15,18 @@
 
 namespace console {
 
+#if !CONSOLE_LIBRARY_FLOAT_CHARS
+static_assert(longest_number <= longest_strtod_run);
+#endif
+
 Input::Input(Fill fill, std::size_t capacity)
-    : fill_(std::move(fill)), buffer_(new char[capacity]), capacity_(capacity) {}
+    : fill_(fill), buffer_(static_cast<char *>(std::malloc(capacity))), capacity_(capacity) {
+    if (!buffer_) {
+        std::abort(); // before any dialogue: nothing to read into
+    }
+}
+
+void Input::Release::operator()(char *buffer) const { std::free(buffer); }
 
 int Input::peek() {
     if (position_ == size_ && !ended_) {
@@ -62,8 +73,11 @@ unsigned digit_value(char c) { return static_cast<unsigned char>(c) - unsigned{'
 
 // The run of characters that can make up a number, as far as it is taken.
 struct Run {
-    std::string text;
+    std::array<char, longest_number> characters; // only the first length are taken
+    std::size_t length = 0;
     bool too_long = false;
+
+    std::string_view text() const { return {characters.data(), length}; }
 };
 
 // Takes a run from the input character by character, so that it may straddle refills.
@@ -77,11 +91,11 @@ class RunReader {
         if (c == Input::end_of_input || !test(c) || run_.too_long) {
             return false;
         }
-        if (run_.text.size() == longest_number) {
+        if (run_.length == longest_number) {
             run_.too_long = true;
             return false;
         }
-        run_.text.push_back(static_cast<char>(c));
+        run_.characters[run_.length++] = static_cast<char>(c);
         input_.advance();
         return true;
     }
@@ -109,7 +123,9 @@ class BufferedRunReader {
         ++length_;
         return true;
     }
-    std::string_view text() const { return buffered_.substr(0, length_); }
+    std::string_view text() const {
+        return {buffered_.data(), std::min(length_, buffered_.size())};
+    }
     bool reached_end() const { return reached_end_; }
 
   private:
@@ -180,6 +196,15 @@ Scanned<std::int32_t> parse_integer(std::string_view run) {
     return {value};
 }
 
+// Out of line: the room for the longest run, inlined, would make its callers' frames as
+// large.
+CONSOLE_OUT_OF_LINE double strtod_of(std::string_view run) {
+    std::array<char, longest_number + 1> text; // strtod needs the terminating zero
+    std::char_traits<char>::copy(text.data(), run.data(), run.size());
+    text[run.size()] = '\0';
+    return std::strtod(text.data(), nullptr);
+}
+
 Scanned<double> parse_double(std::string_view run) {
     const std::string_view number = unsigned_form(run);
     double value = 0;
@@ -188,7 +213,7 @@ Scanned<double> parse_double(std::string_view run) {
     if (error == std::errc::result_out_of_range) {
         // from_chars refuses underflow and overflow alike; only overflow is a failure.
         // strtod rounds an underflow to the nearest subnormal or a signed zero.
-        value = std::strtod(std::string(run).c_str(), nullptr);
+        value = strtod_of(run);
         if (std::isinf(value)) {
             return failed<double>(ScanError::out_of_range);
         }
@@ -273,6 +298,23 @@ Short<double> short_decimal(std::string_view buffered) {
 #endif
 }
 
+// Out of line: the room for the longest run, inlined, would make every scan's frame that
+// large, and the compiler would then keep the usual, short path out of the reads.
+template <class T>
+CONSOLE_OUT_OF_LINE Scanned<T> scan_by_character(Input &input, bool floating,
+                                                 Scanned<T> (*parse)(std::string_view run)) {
+    RunReader reader(input);
+    const bool complete = take_run(reader, floating);
+    const Run &run = reader.run();
+    if (run.too_long) {
+        return failed<T>(ScanError::too_long);
+    }
+    if (!complete) {
+        return failed<T>(ScanError::not_a_number);
+    }
+    return parse(run.text());
+}
+
 template <class T>
 Scanned<T> scan(Input &input, bool floating, Short<T> (*read_short)(std::string_view buffered),
                 Scanned<T> (*parse)(std::string_view run)) {
@@ -292,16 +334,7 @@ Scanned<T> scan(Input &input, bool floating, Short<T> (*read_short)(std::string_
         input.skip(in_place.text().size());
         return scanned;
     }
-    RunReader reader(input);
-    const bool complete = take_run(reader, floating);
-    const Run &run = reader.run();
-    if (run.too_long) {
-        return failed<T>(ScanError::too_long);
-    }
-    if (!complete) {
-        return failed<T>(ScanError::not_a_number);
-    }
-    return parse(run.text);
+    return scan_by_character(input, floating, parse);
 }
 
 } // namespace
@@ -315,7 +348,7 @@ Scanned<double> scan_double(Input &input) { return scan(input, true, short_decim
 std::string_view format_double(double value, std::span<char, longest_formatted> buffer) {
     if (std::isnan(value)) {
         constexpr std::string_view nan = "nan"; // whatever its sign bit
-        nan.copy(buffer.data(), nan.size());
+        std::char_traits<char>::copy(buffer.data(), nan.data(), nan.size());
         return {buffer.data(), nan.size()};
     }
     const char *end = to_chars_general6(buffer.data(), buffer.data() + buffer.size(), value);

@@ -5,11 +5,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
+#include <new>
 #include <span>
-#include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace console {
 
@@ -18,7 +18,29 @@ namespace console {
 // stored, and 0 at the end of input, which then stays the end.
 class Input {
   public:
-    using Fill = std::function<std::size_t(std::span<char> buffer)>;
+    // The fill function, and what it captures kept by value in room of its own: a
+    // function object of the C++ library would tie every program to the library's
+    // exceptions, and with them its demangler and unwinder.
+    class Fill {
+      public:
+        template <class Function>
+        requires std::is_trivially_copyable_v<Function> &&
+            std::is_invocable_r_v<std::size_t, Function &, std::span<char>>
+            Fill(Function function) // NOLINT: a lambda converts, as to a function object
+            : call_([](void *stored, std::span<char> buffer) -> std::size_t {
+                  return (*std::launder(static_cast<Function *>(stored)))(buffer);
+              }) {
+            static_assert(sizeof(Function) <= sizeof(room_) &&
+                              alignof(Function) <= alignof(std::max_align_t),
+                          "a fill function captures a few references at most");
+            ::new (static_cast<void *>(room_)) Function(function);
+        }
+        std::size_t operator()(std::span<char> buffer) { return call_(room_, buffer); }
+
+      private:
+        std::size_t (*call_)(void *stored, std::span<char> buffer);
+        alignas(std::max_align_t) unsigned char room_[64];
+    };
     static constexpr int end_of_input = -1;
 
     explicit Input(Fill fill, std::size_t capacity = 1 << 16);
@@ -35,8 +57,12 @@ class Input {
 
   private:
     Fill fill_;
-    // Left uninitialised, so that only the pages read into are ever touched.
-    std::unique_ptr<char[]> buffer_;
+    // Left uninitialised, so that only the pages read into are ever touched. Taken from
+    // the C library: the C++ library's allocation would throw, and bring its exceptions.
+    struct Release {
+        void operator()(char *buffer) const;
+    };
+    std::unique_ptr<char[], Release> buffer_;
     std::size_t capacity_;
     std::size_t position_ = 0;
     std::size_t size_ = 0;

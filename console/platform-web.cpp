@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <emscripten.h>
+#include <string>
 
 namespace console::platform {
 

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <span>
-#include <string>
 #include <string_view>
 
 namespace console::platform {
@@ -35,7 +34,9 @@ void write_error(std::string_view bytes);
 
 // The reader of standard output has gone away.
 bool is_closed_reader(int error);
-std::string error_text(int error);
+// The text lies in static storage: a literal, or the C library's, which stays until the
+// next call.
+std::string_view error_text(int error);
 
 // The name the program was started under, for messages.
 std::string_view program_name();

@@ -247,6 +247,9 @@ TEST_P(ScanTest, TakesTheLongestRunAndLeavesTheRest) {
 }
 
 const std::string long_run(console::longest_number + 1, '7');
+// Runs of exactly the longest length, which fill the scanner's room to the last byte:
+// 1 followed by zeros and an exponent that takes them back, or far below the subnormals.
+const std::string longest_zeros(console::longest_number - 7, '0');
 
 const Scan scans[] = {
     {"Plain", Kind::integer, "42", ScanError::none, 42, ""},
@@ -271,6 +274,8 @@ const Scan scans[] = {
     {"Empty", Kind::integer, "", ScanError::end_of_input, 0, ""},
     {"OnlySpace", Kind::integer, " \n ", ScanError::end_of_input, 0, ""},
     {"TooLong", Kind::integer, long_run + "\n", ScanError::too_long, 0, "7\n"},
+    {"Longest", Kind::integer, std::string(console::longest_number - 2, '0') + "12\n",
+     ScanError::none, 12, "\n"},
     {"Fraction", Kind::floating, "2.5 ", ScanError::none, 2.5, " "},
     {"NoIntegerPart", Kind::floating, "-.5", ScanError::none, -0.5, ""},
     {"NoFractionDigits", Kind::floating, "1.", ScanError::none, 1, ""},
@@ -292,6 +297,9 @@ const Scan scans[] = {
     {"NoHexadecimal", Kind::floating, "0x10", ScanError::none, 0, "x10"},
     {"DoubleEnd", Kind::floating, "\n", ScanError::end_of_input, 0, ""},
     {"DoubleTooLong", Kind::floating, "0." + long_run, ScanError::too_long, 0, "777"},
+    {"LongestDouble", Kind::floating, "1" + longest_zeros + "e-4089\n", ScanError::none, 1, "\n"},
+    {"LongestUnderflow", Kind::floating, "1" + longest_zeros + "e-4500\n", ScanError::none, 0,
+     "\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, ScanTest, testing::ValuesIn(scans),
