@@ -93,6 +93,7 @@ class Output {
     template <class Format> void format(Format format) {
         std::ptrdiff_t fill = fill_;
         if (fill >= -std::ptrdiff_t{longest_formatted}) {
+            fill_ = fill;
             flush();
             fill = -capacity;
         }
