@@ -383,7 +383,7 @@ std::size_t IntegerFormatter::format(std::int32_t value,
                                      std::span<char, longest_formatted> buffer) {
     // One comparison, modular: a number below the hundred lies far beyond it.
     const std::uint32_t last_two = static_cast<std::uint32_t>(value) - hundred_;
-    if (last_two > 99) {
+    if (last_two > 99) [[unlikely]] {
         return afresh(value, buffer);
     }
     // Copied whole: a fixed size is cheaper, and no Integer has more leading digits.
