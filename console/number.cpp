@@ -404,7 +404,7 @@ IntegerFormatter::afresh(std::int32_t value, std::span<char, longest_formatted> 
     }
     const auto magnitude = static_cast<std::uint32_t>(value);
     hundred_ = magnitude - magnitude % 100;
-    std::array<char, longest_formatted> leading;
+    std::array<char, longest_formatted> leading{};
     length_ = format_integer(static_cast<std::int32_t>(magnitude / 100), leading).size() + 2;
     std::memcpy(leading_.data(), leading.data(), leading_.size());
     return format(value, buffer);
