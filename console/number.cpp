@@ -403,6 +403,13 @@ IntegerFormatter::afresh(std::int32_t value, std::span<char, longest_formatted> 
         return format_integer(value, buffer).size();
     }
     const auto magnitude = static_cast<std::uint32_t>(value);
+    // The next hundred, where a listing goes: one more in the last kept digit, unless
+    // that carries.
+    if (char &last_kept = leading_[length_ - 3]; magnitude - hundred_ < 200 && last_kept != '9') {
+        hundred_ += 100;
+        ++last_kept;
+        return format(value, buffer);
+    }
     hundred_ = magnitude - magnitude % 100;
     std::array<char, longest_formatted> leading{};
     length_ = format_integer(static_cast<std::int32_t>(magnitude / 100), leading).size() + 2;
