@@ -129,13 +129,16 @@ TEST(StreamTest, OutputManyBuffersLongArrivesWhole) {
                             const char *before, const char *after) {
         std::string text;
         for (std::int64_t n = first; n <= last; n += step) {
-            text += before + std::to_string(n) + after;
+            text += before;
+            text += std::to_string(n);
+            text += after;
         }
         return text;
     };
     std::string triangle = "Digite n:";
     for (int row = 1; row <= 1500; ++row) {
-        triangle += std::string(static_cast<std::size_t>(row), '*') + "\n";
+        triangle.append(static_cast<std::size_t>(row), '*');
+        triangle += '\n';
     }
     const std::string range_prompts =
         "Entre com o valor inicial da sequencia: \nEntre com o valor final: ";
