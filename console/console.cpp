@@ -45,7 +45,7 @@ class Output {
         if (bytes.size() >= static_cast<std::size_t>(-fill)) {
             flush();
             fill = -capacity;
-            if (bytes.size() >= buffer_.size()) {
+            if (bytes.size() >= static_cast<std::size_t>(capacity)) {
                 send(bytes);
                 fill_ = -capacity;
                 return;
@@ -89,16 +89,18 @@ class Output {
     }
 
     // Formats a number straight into the buffer: format takes room for the longest
-    // number and returns how many characters it wrote.
+    // number and returns how many characters it wrote. The room past the end holds the
+    // longest, so the sum that moves the fill level is all the test a number needs.
     template <class Format> void format(Format format) {
         std::ptrdiff_t fill = fill_;
-        if (fill >= -std::ptrdiff_t{longest_formatted}) {
+        fill += static_cast<std::ptrdiff_t>(
+            format(std::span<char, longest_formatted>(end() + fill, longest_formatted)));
+        if (fill >= 0) {
             fill_ = fill;
             flush();
             fill = -capacity;
         }
-        fill_ = fill + static_cast<std::ptrdiff_t>(format(
-                           std::span<char, longest_formatted>(end() + fill, longest_formatted)));
+        fill_ = fill;
     }
 
     std::size_t buffered() const { return static_cast<std::size_t>(capacity + fill_); }
@@ -131,20 +133,21 @@ class Output {
         std::_Exit(1);
     }
 
-    static char *end() { return buffer_.data() + buffer_.size(); }
+    static char *end() { return buffer_.data() + capacity; }
 
     // A quarter of the widened pipe: few system calls. Only the pages written to are
     // ever touched. An object of its own: a byte stored into it then cannot alias the
     // fill level, which the compiler would otherwise reload after every byte once the
     // frame is inlined into a program's loop.
     static std::array<char, 1 << 18> buffer_;
-    static constexpr auto capacity = std::ptrdiff_t{1 << 18};
+    // The buffer up to its end, past which lies room for the longest number.
+    static constexpr auto capacity = std::ptrdiff_t{(1 << 18) - longest_formatted};
 
     const bool terminal_;
     // The fill level at which a line feed flushes: a full buffer, or on a terminal any.
     const std::ptrdiff_t line_limit_;
-    // Counted from minus the buffer's size up to 0, full: the increment after a byte
-    // then tells whether the buffer is full, with no comparison of its own.
+    // Counted from minus the capacity up to 0, full: the increment after a byte then
+    // tells whether the buffer is full, with no comparison of its own.
     std::ptrdiff_t fill_ = -capacity;
 };
 
