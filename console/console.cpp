@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <string> // std::char_traits, not the string class
 
@@ -29,7 +30,10 @@ bool at_line_start = true;
 // pause and at every end.
 class Output {
   public:
-    Output() : terminal_(platform::output_is_terminal()) { platform::prepare_streams(); }
+    Output()
+        : terminal_(platform::output_is_terminal()), line_limit_(terminal_ ? 1 - capacity : 0) {
+        platform::prepare_streams();
+    }
     Output(const Output &) = delete;
     Output &operator=(const Output &) = delete;
     ~Output() { flush(); }
@@ -38,18 +42,18 @@ class Output {
     // stores it last, with a value the compiler knows on every path, the flushes' too:
     // then a loop of writes holds it in a register.
     void append(std::string_view bytes) {
-        std::size_t size = size_;
-        if (bytes.size() >= buffer_.size() - size) {
+        std::ptrdiff_t fill = fill_;
+        if (bytes.size() >= static_cast<std::size_t>(-fill)) {
             flush();
-            size = 0;
-            if (bytes.size() >= buffer_.size()) {
+            fill = -capacity;
+            if (bytes.size() >= static_cast<std::size_t>(capacity)) {
                 send(bytes);
-                size_ = 0;
+                fill_ = -capacity;
                 return;
             }
         }
-        std::char_traits<char>::copy(buffer_.data() + size, bytes.data(), bytes.size());
-        size_ = size + bytes.size();
+        std::char_traits<char>::copy(end() + fill, bytes.data(), bytes.size());
+        fill_ = fill + static_cast<std::ptrdiff_t>(bytes.size());
     }
 
     // A text written among single bytes goes through a call that counts as rarely run:
@@ -59,47 +63,54 @@ class Output {
     CONSOLE_COLD void append_among_bytes(std::string_view bytes) { append_out_of_line(bytes); }
     CONSOLE_OUT_OF_LINE void append_out_of_line(std::string_view bytes) { append(bytes); }
 
-    // One byte costs a store and an increment: a triangle of asterisks is written one
-    // asterisk at a time.
+    // One byte costs a store and an increment whose result tests for a full buffer: a
+    // triangle of asterisks is written one asterisk at a time.
     void put(char byte) {
-        std::size_t size = size_;
-        buffer_[size] = byte;
-        if (++size == buffer_.size()) {
-            size_ = size;
+        std::ptrdiff_t fill = fill_;
+        end()[fill] = byte;
+        if (++fill == 0) {
+            fill_ = fill;
             flush();
-            size = 0;
+            fill = -capacity;
         }
-        size_ = size;
+        fill_ = fill;
     }
 
-    // A line feed, shown at once on a terminal.
+    // A line feed, shown at once on a terminal: one comparison for both, since on a
+    // terminal every fill level reaches the line limit.
     void line_feed() {
-        put('\n');
-        if (terminal_) {
+        std::ptrdiff_t fill = fill_;
+        end()[fill] = '\n';
+        if (++fill >= line_limit_) {
+            fill_ = fill;
             flush();
-            size_ = 0;
+            fill = -capacity;
         }
+        fill_ = fill;
     }
 
     // Formats a number straight into the buffer: format takes room for the longest
-    // number and returns how many characters it wrote.
+    // number and returns how many characters it wrote. The room past the end holds the
+    // longest, so the sum that moves the fill level is all the test a number needs.
     template <class Format> void format(Format format) {
-        std::size_t size = size_;
-        if (buffer_.size() - size <= longest_formatted) {
+        std::ptrdiff_t fill = fill_;
+        fill += static_cast<std::ptrdiff_t>(
+            format(std::span<char, longest_formatted>(end() + fill, longest_formatted)));
+        if (fill >= 0) {
+            fill_ = fill;
             flush();
-            size = 0;
+            fill = -capacity;
         }
-        size_ = size + format(std::span<char, longest_formatted>(buffer_.data() + size,
-                                                                 longest_formatted));
+        fill_ = fill;
     }
 
-    std::size_t buffered() const { return size_; }
+    std::size_t buffered() const { return static_cast<std::size_t>(capacity + fill_); }
 
     // Out of line: inlined, its write-error path would cost every line break a call
     // frame of saved registers.
     CONSOLE_COLD void flush() {
-        const std::size_t pending = size_;
-        size_ = 0;
+        const std::size_t pending = buffered();
+        fill_ = -capacity;
         send({buffer_.data(), pending});
     }
 
@@ -123,13 +134,22 @@ class Output {
         std::_Exit(1);
     }
 
-    const bool terminal_;
+    static char *end() { return buffer_.data() + capacity; }
+
     // A quarter of the widened pipe: few system calls. Only the pages written to are
     // ever touched. An object of its own: a byte stored into it then cannot alias the
     // fill level, which the compiler would otherwise reload after every byte once the
     // frame is inlined into a program's loop.
     static std::array<char, 1 << 18> buffer_;
-    std::size_t size_ = 0;
+    // The buffer up to its end, past which lies room for the longest number.
+    static constexpr auto capacity = std::ptrdiff_t{(1 << 18) - longest_formatted};
+
+    const bool terminal_;
+    // The fill level at which a line feed flushes: a full buffer, or on a terminal any.
+    const std::ptrdiff_t line_limit_;
+    // Counted from minus the capacity up to 0, full: the increment after a byte then
+    // tells whether the buffer is full, with no comparison of its own.
+    std::ptrdiff_t fill_ = -capacity;
 };
 
 std::array<char, 1 << 18> Output::buffer_;
@@ -310,10 +330,12 @@ void write(CONSOLE_WITH_CALLED(Double number)) {
     });
 }
 
-void line_break(CONSOLE_WITH_CALLED()) {
+CONSOLE_INTO_CALLERS_BEGIN
+CONSOLE_INTO_CALLERS void line_break(CONSOLE_WITH_CALLED()) {
     CONSOLE_BEGIN(platform::Step::line_break);
     output.line_feed();
 }
+CONSOLE_INTO_CALLERS_END
 
 // The reads run once per answer and are kept out of line: inlined into a program's main,
 // their failure paths would make the compiler lay out the loops after them as cold code.

@@ -18,3 +18,19 @@
 #else
 #define CONSOLE_COLD CONSOLE_OUT_OF_LINE
 #endif
+
+// Inlined into every caller that link-time optimisation lets the compiler see, however
+// rarely it guesses the call runs: GCC otherwise keeps a line break out of a loop that
+// writes on only some of its turns. Only the definition carries it, so that a program
+// built without link-time optimisation still calls it; GCC warns there that it might
+// not be inlinable, which is so, hence the warning set aside around the definition.
+#if defined(__GNUC__)
+#define CONSOLE_INTO_CALLERS [[gnu::always_inline]]
+#define CONSOLE_INTO_CALLERS_BEGIN                                                                 \
+    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wattributes\"")
+#define CONSOLE_INTO_CALLERS_END _Pragma("GCC diagnostic pop")
+#else
+#define CONSOLE_INTO_CALLERS
+#define CONSOLE_INTO_CALLERS_BEGIN
+#define CONSOLE_INTO_CALLERS_END
+#endif

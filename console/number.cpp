@@ -365,7 +365,7 @@ constexpr char digit_pairs[] = "000102030405060708091011121314151617181920212223
                                "50515253545556575859606162636465666768697071727374"
                                "75767778798081828384858687888990919293949596979899";
 
-char *put_pair(char *at, std::uint32_t pair) {
+char *put_pair(char *at, std::size_t pair) {
     std::memcpy(at, digit_pairs + 2 * pair, 2);
     return at + 2;
 }
@@ -414,31 +414,39 @@ std::string_view format_integer(std::int32_t value, std::span<char, longest_form
 
 std::size_t IntegerFormatter::format(std::int32_t value,
                                      std::span<char, longest_formatted> buffer) {
-    // One comparison, modular: a negative number lies far beyond any span.
-    const auto magnitude = static_cast<std::uint32_t>(value);
-    if (magnitude - first_ > span_) {
+    // One comparison, modular: a number below the hundred lies far beyond it.
+    const std::uint32_t last_two = static_cast<std::uint32_t>(value) - hundred_;
+    if (last_two > 99) [[unlikely]] {
         return afresh(value, buffer);
     }
     // Copied whole: a fixed size is cheaper, and no Integer has more leading digits.
-    constexpr std::size_t copied = 16;
-    std::memcpy(buffer.data(), leading_.data(), copied);
-    put_pair(buffer.data() + leading_length_, magnitude - hundred_);
-    return leading_length_ + 2;
+    std::memcpy(buffer.data(), leading_.data(), leading_.size());
+    put_pair(buffer.data() + length_ - 2, last_two);
+    return length_;
 }
 
 // Once a hundred numbers in a listing: out of line, so that the loop it is called from
 // keeps its registers, and divided unsigned, which a multiplication does.
 CONSOLE_OUT_OF_LINE std::size_t
 IntegerFormatter::afresh(std::int32_t value, std::span<char, longest_formatted> buffer) {
-    if (value < 100) { // a single digit, a negative number or the two-digit numbers
+    // A single digit, a negative number, the two-digit numbers, or the last hundred,
+    // which ends at the largest Integer: kept, it would take the smallest ones after it.
+    constexpr std::int32_t last_hundred = std::numeric_limits<std::int32_t>::max() / 100 * 100;
+    if (value < 100 || value >= last_hundred) {
         return format_integer(value, buffer).size();
     }
     const auto magnitude = static_cast<std::uint32_t>(value);
+    // The next hundred, where a listing goes: one more in the last kept digit, unless
+    // that carries.
+    if (char &last_kept = leading_[length_ - 3]; magnitude - hundred_ < 200 && last_kept != '9') {
+        hundred_ += 100;
+        ++last_kept;
+        return format(value, buffer);
+    }
     hundred_ = magnitude - magnitude % 100;
-    first_ = hundred_;
-    // The last hundred ends at the largest Integer: the magnitudes past it are negative.
-    span_ = std::min<std::uint32_t>(99, std::numeric_limits<std::int32_t>::max() - hundred_);
-    leading_length_ = format_integer(static_cast<std::int32_t>(magnitude / 100), leading_).size();
+    std::array<char, longest_formatted> leading{};
+    length_ = format_integer(static_cast<std::int32_t>(magnitude / 100), leading).size() + 2;
+    std::memcpy(leading_.data(), leading.data(), leading_.size());
     return format(value, buffer);
 }
 

@@ -107,14 +107,12 @@ class IntegerFormatter {
   private:
     std::size_t afresh(std::int32_t value, std::span<char, longest_formatted> buffer);
 
-    // The numbers that reuse the kept digits: from first_ to first_ + span_, all of
-    // them in the hundred that starts at hundred_. At first the two-digit numbers,
-    // which keep no digits.
-    std::uint32_t first_ = 10;
-    std::uint32_t span_ = 89;
-    std::uint32_t hundred_ = 0;
-    std::array<char, longest_formatted> leading_{}; // the digits before the last two
-    std::size_t leading_length_ = 0;
+    // The numbers from hundred_ to hundred_ + 99 reuse the kept digits, written whole in
+    // length_ characters. At first the hundred from 100, so that no state is empty; only
+    // a hundred whole within the positive range is ever kept.
+    std::uint32_t hundred_ = 100;
+    std::size_t length_ = 3;
+    std::array<char, 16> leading_{'1'}; // the digits before the last two
 };
 
 } // namespace console

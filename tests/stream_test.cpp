@@ -1,6 +1,8 @@
 // How the programs meet their streams beyond the dialogue: write errors, a reader
 // that goes away, and input that never becomes a number.
+#include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -117,6 +119,53 @@ TEST(StreamTest, EndOfInputIsSaid) {
     const Outcome outcome = run("sum-two", "1\n");
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.error, "sum-two: fim da entrada: faltou um numero\n");
+}
+
+// Output many buffers long arrives whole and in order, whatever number, asterisk or
+// line feed falls where a buffer fills: listings through each kind of number the frame
+// writes, and a triangle whose rows straddle the flushes.
+TEST(StreamTest, OutputManyBuffersLongArrivesWhole) {
+    const auto numbers = [](std::int64_t first, std::int64_t last, std::int64_t step,
+                            const char *before, const char *after) {
+        std::string text;
+        for (std::int64_t n = first; n <= last; n += step) {
+            text += before;
+            text += std::to_string(n);
+            text += after;
+        }
+        return text;
+    };
+    std::string triangle = "Digite n:";
+    for (int row = 1; row <= 1500; ++row) {
+        triangle.append(static_cast<std::size_t>(row), '*');
+        triangle += '\n';
+    }
+    const std::string range_prompts =
+        "Entre com o valor inicial da sequencia: \nEntre com o valor final: ";
+    struct Case {
+        const char *program;
+        const char *input;
+        std::string expected;
+    };
+    for (const Case &bulk : {
+             Case{"range-list", "1\n200000\n", range_prompts + numbers(1, 200000, 1, "\n", "")},
+             Case{"range-list", "-90000\n-1\n", range_prompts + numbers(-90000, -1, 1, "\n", "")},
+             Case{"range-list", "2147400000\n2147483647\n",
+                  range_prompts + numbers(2147400000, 2147483647, 1, "\n", "")},
+             Case{"multiples-of-three", "600000\n",
+                  "Insira um numero: \n" + numbers(3, 600000, 3, "", "\n")},
+             Case{"star-triangle", "1500\n", triangle},
+         }) {
+        SCOPED_TRACE(std::string(bulk.program) + " " + bulk.input);
+        const Outcome outcome = run(bulk.program, bulk.input);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.error, "");
+        ASSERT_EQ(outcome.output.size(), bulk.expected.size());
+        const auto differs =
+            std::mismatch(outcome.output.begin(), outcome.output.end(), bulk.expected.begin());
+        EXPECT_EQ(differs.first, outcome.output.end())
+            << "first difference at byte " << differs.first - outcome.output.begin();
+    }
 }
 
 } // namespace
