@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -410,6 +411,48 @@ TEST(IntegerTest, WrapsLikeA32BitRegister) {
     EXPECT_EQ(counter++, largest);
     EXPECT_EQ(counter, smallest);
     EXPECT_LT(smallest, largest);
+}
+
+// A divisor held in an Integer and one written as a number may be divided different ways
+// (on x86-64 the first in floating point): both give the quotient truncated toward zero,
+// wrapped, and the remainder with the dividend's sign.
+TEST(IntegerTest, DividesAsTruncatingIntegersWhateverTheDivisor) {
+    using console::Integer;
+    const auto check = [](std::int32_t a, std::int32_t b) {
+        const std::int64_t quotient = std::int64_t{a} / b; // 2^31 only for the smallest by -1
+        const auto wrapped = static_cast<std::int32_t>(static_cast<std::uint32_t>(quotient));
+        const auto remainder = static_cast<std::int32_t>(std::int64_t{a} % b);
+        ASSERT_EQ((Integer{a} / Integer{b}).value(), wrapped) << a << " / " << b;
+        ASSERT_EQ((Integer{a} % Integer{b}).value(), remainder) << a << " % " << b;
+        ASSERT_EQ((Integer{a} / b).value(), wrapped) << a << " / " << b;
+        ASSERT_EQ((Integer{a} % b).value(), remainder) << a << " % " << b;
+    };
+    constexpr std::int32_t smallest = -2147483647 - 1, largest = 2147483647;
+    const std::int32_t ends[] = {smallest, smallest + 1, -46341,      -3,     -2, -1, 0, 1, 2,
+                                 3,        46341,        largest - 1, largest};
+    for (const std::int32_t a : ends) {
+        for (const std::int32_t b : ends) {
+            if (b != 0) {
+                check(a, b);
+            }
+        }
+    }
+    // Quotients a hair below and above an integer, where a rounded quotient would tip over.
+    for (std::int32_t b = 1; b <= 3000; ++b) {
+        const std::int32_t multiple = largest - largest % b;
+        for (const std::int32_t a : {multiple - 1, multiple, -multiple, 1 - multiple}) {
+            check(a, b);
+            check(a, -b);
+        }
+    }
+    std::mt19937 random(19);
+    std::uniform_int_distribution<std::int32_t> any(smallest, largest), small(1, 65536);
+    for (int i = 0; i < 200'000; ++i) {
+        const std::int32_t a = any(random), b = i % 2 == 0 ? any(random) : small(random);
+        if (b != 0) {
+            check(a, b);
+        }
+    }
 }
 
 TEST(ErrorTextTest, ErrorsWithoutAPortugueseNameKeepTheSystemsText) {
