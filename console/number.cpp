@@ -1,6 +1,7 @@
 #include "console/number.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -208,15 +209,54 @@ template <class T> struct Short {
     std::size_t length = 0;
 };
 
+// An Integer's first digits are taken eight at a time where eight bytes lie ahead: loaded
+// as one word, the digits that lead it found and their value made with three
+// multiplications, instead of a comparison and a branch for each digit.
+constexpr bool words_of_bytes = std::endian::native == std::endian::little;
+
+constexpr std::uint64_t every_byte(std::uint8_t byte) { return 0x0101010101010101u * byte; }
+
+struct LeadingDigits {
+    std::uint64_t value;
+    std::size_t count; // 0 to 8
+};
+
+// The digits that lead the eight bytes at text (the first byte the lowest of the word).
+LeadingDigits leading_digits(const char *text) {
+    std::uint64_t word;
+    std::memcpy(&word, text, 8);
+    // A digit's byte becomes its value; any other byte becomes above 9, and its top bit
+    // then shows: added to 0x76 below its own top bit, or set already.
+    const std::uint64_t values = word ^ every_byte('0');
+    const std::uint64_t not_digits =
+        (((values & every_byte(0x7f)) + every_byte(0x76)) | values) & every_byte(0x80);
+    const auto count = static_cast<std::size_t>(std::countr_zero(not_digits)) / 8;
+    if (count == 0) {
+        return {0, 0};
+    }
+    // Shifted up, the bytes after the digits fall off and zeros come before them, which
+    // add nothing; then each pair of neighbours, the earlier times its weight, into one.
+    std::uint64_t lanes = values << (8 * (8 - count));
+    lanes = (lanes * 10 + (lanes >> 8)) & 0x00ff00ff00ff00ffu;
+    lanes = (lanes * 100 + (lanes >> 16)) & 0x0000ffff0000ffffu;
+    lanes = (lanes * 10'000 + (lanes >> 32)) & 0xffffffffu;
+    return {lanes, count};
+}
+
 // An Integer of at most ten digits.
 Short<std::int32_t> short_integer(std::string_view buffered) {
     const char *const text = buffered.data();
     const bool negative = text[0] == '-';
     const std::size_t first_digit = is_sign(static_cast<unsigned char>(text[0])) ? 1 : 0;
-    // One bound for the loop: the end of the bytes read ahead or the tenth digit.
-    const std::size_t stop = std::min(buffered.size(), first_digit + 10);
     std::size_t at = first_digit;
     std::uint64_t magnitude = 0;
+    if (words_of_bytes && buffered.size() - at >= 8) {
+        const LeadingDigits lead = leading_digits(text + at);
+        magnitude = lead.value;
+        at += lead.count;
+    }
+    // The rest one at a time, with one bound: the end of the bytes or the tenth digit.
+    const std::size_t stop = std::min(buffered.size(), first_digit + 10);
     for (unsigned digit; at < stop && (digit = digit_value(text[at])) <= 9; ++at) {
         magnitude = magnitude * 10 + digit;
     }
@@ -244,7 +284,8 @@ Short<double> short_decimal(std::string_view buffered) {
     std::uint64_t digits = 0;
     std::size_t count = 0;
     // The digits before the point, then those after it, each in a loop of its own: no
-    // state to carry from one character to the next.
+    // state to carry from one character to the next. Eight at a time would cost more
+    // here, where each part is usually a few digits long.
     const auto take_digits = [&] {
         for (unsigned digit;
              at < size && count < most_digits && (digit = digit_value(text[at])) <= 9;

@@ -11,6 +11,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -328,6 +329,62 @@ TEST(ScanTest, DecimalsReadAsTheStandardLibraryReadsThem) {
             std::signbit(scanned.value) != std::signbit(expected)) {
             ADD_FAILURE() << number << " is read as " << scanned.value;
             ++disagreements;
+        }
+    }
+}
+
+// Digits are taken several at a time: the run must still end at the first byte that
+// cannot continue it, whichever byte that is, the neighbours of the digits ('/', ':')
+// and bytes above 127 among them, and Integers must keep their range.
+TEST(ScanTest, NumbersEndAtTheFirstByteThatCannotContinueThem) {
+    const std::string ends = " \n/:,x.e\x80\xb0\xb9\xff";
+    std::mt19937_64 random(1221);
+    for (const Kind kind : {Kind::integer, Kind::floating}) {
+        SCOPED_TRACE(kind == Kind::integer ? "integers" : "decimals");
+        std::vector<std::string> numbers;
+        std::string text;
+        for (int i = 0; i < 100'000; ++i) {
+            std::string number = random() % 3 == 0 ? "-" : random() % 5 == 0 ? "+" : "";
+            const std::size_t digits = 1 + random() % 12;
+            const std::size_t point = kind == Kind::floating ? random() % (digits + 2) : digits;
+            for (std::size_t k = 0; k < digits; ++k) {
+                if (k == point) {
+                    number += '.';
+                }
+                number += static_cast<char>('0' + random() % 10);
+            }
+            // A point or an exponent would continue a decimal.
+            char end = ends[random() % ends.size()];
+            while (kind == Kind::floating && (end == '.' || end == 'e')) {
+                end = ends[random() % ends.size()];
+            }
+            numbers.push_back(number);
+            text += number + end + "\n";
+        }
+        StringInput source(text, 1 << 16);
+        std::size_t start = 0;
+        for (const std::string &number : numbers) {
+            const char end = text[start + number.size()];
+            start += number.size() + 2;
+            const std::string digits = number[0] == '+' ? number.substr(1) : number;
+            if (kind == Kind::integer) {
+                std::int64_t expected = 0;
+                std::from_chars(digits.data(), digits.data() + digits.size(), expected);
+                const bool in_range = expected >= -2147483647 - 1 && expected <= 2147483647;
+                const auto scanned = console::scan_integer(source.input);
+                ASSERT_EQ(scanned.error, in_range ? ScanError::none : ScanError::out_of_range)
+                    << number;
+                if (in_range) {
+                    ASSERT_EQ(scanned.value, expected) << number;
+                }
+            } else {
+                const auto scanned = console::scan_double(source.input);
+                ASSERT_EQ(scanned.error, ScanError::none) << number;
+                ASSERT_EQ(scanned.value, reference_decimal(digits)) << number;
+            }
+            ASSERT_EQ(source.input.peek(), static_cast<unsigned char>(end)) << number;
+            source.input.advance();
+            source.input.advance();
         }
     }
 }
