@@ -201,14 +201,6 @@ Scanned<double> parse_double(std::string_view run) {
     return {value};
 }
 
-// The usual answers, short numbers with a byte after them in the bytes read ahead, are
-// read in one pass: the value and the run's length, or a length of 0 for any other run
-// (a number has at least one digit). Small enough to come back in two registers.
-template <class T> struct Short {
-    T value{};
-    std::size_t length = 0;
-};
-
 // An Integer's first digits are taken eight at a time where eight bytes lie ahead: loaded
 // as one word, the digits that lead it found and their value made with three
 // multiplications, instead of a comparison and a branch for each digit.
@@ -244,7 +236,7 @@ LeadingDigits leading_digits(const char *text) {
 }
 
 // An Integer of at most ten digits.
-Short<std::int32_t> short_integer(std::string_view buffered) {
+ShortNumber<std::int32_t> short_integer(std::string_view buffered) {
     const char *const text = buffered.data();
     const bool negative = text[0] == '-';
     const std::size_t first_digit = is_sign(static_cast<unsigned char>(text[0])) ? 1 : 0;
@@ -266,13 +258,13 @@ Short<std::int32_t> short_integer(std::string_view buffered) {
         return {};
     }
     const auto bits = static_cast<std::uint32_t>(negative ? 0 - magnitude : magnitude);
-    return Short<std::int32_t>{static_cast<std::int32_t>(bits), at};
+    return ShortNumber<std::int32_t>{static_cast<std::int32_t>(bits), at};
 }
 
 // A decimal of at most 15 digits and no exponent: its digits, exact in a double, divided
 // by a power of ten that a double holds exactly. That one correctly rounded division
 // gives the very value of from_chars.
-Short<double> short_decimal(std::string_view buffered) {
+ShortNumber<double> short_decimal(std::string_view buffered) {
 #if FLT_EVAL_METHOD == 0                    // a division rounded once, straight to a double
     constexpr std::size_t most_digits = 15; // below 2^53
     static constexpr double powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -307,22 +299,51 @@ Short<double> short_decimal(std::string_view buffered) {
         return {};
     }
     const double value = static_cast<double>(digits) / powers_of_ten[after_point];
-    return Short<double>{negative ? -value : value, at};
+    return ShortNumber<double>{negative ? -value : value, at};
 #else
     (void)buffered;
     return {};
 #endif
 }
 
-template <class T>
-Scanned<T> scan(Input &input, bool floating, Short<T> (*read_short)(std::string_view buffered),
-                Scanned<T> (*parse)(std::string_view run)) {
-    if (!skip_space(input)) {
-        return failed<T>(ScanError::end_of_input);
+CONSOLE_OUT_OF_LINE std::size_t count_spaces(std::string_view text, std::size_t from) {
+    while (from < text.size() && is_space(static_cast<unsigned char>(text[from]))) {
+        ++from;
     }
-    if (const Short<T> number = read_short(input.buffered()); number.length != 0) {
+    return from;
+}
+
+// The white space before a short number, counted where it lies, then the number.
+template <class T>
+ShortNumber<T> after_space(std::string_view ahead,
+                           ShortNumber<T> (*read_short)(std::string_view buffered)) {
+    // Usually nothing or one line feed, the end of the answer before: more is counted out
+    // of line, so that no loop (unrolled) stands before the usual answer.
+    std::size_t spaces = 0;
+    if (!ahead.empty() && is_space(static_cast<unsigned char>(ahead[0]))) {
+        spaces = 1;
+        if (ahead.size() > 1 && is_space(static_cast<unsigned char>(ahead[1]))) {
+            spaces = count_spaces(ahead, 2);
+        }
+    }
+    if (spaces == ahead.size()) {
+        return {};
+    }
+    const ShortNumber<T> number = read_short({ahead.data() + spaces, ahead.size() - spaces});
+    return number.length == 0 ? number : ShortNumber<T>{number.value, spaces + number.length};
+}
+
+template <class T>
+Scanned<T> scan(Input &input, bool floating,
+                ShortNumber<T> (*read_short)(std::string_view buffered),
+                Scanned<T> (*parse)(std::string_view run)) {
+    if (const ShortNumber<T> number = after_space(input.buffered(), read_short);
+        number.length != 0) {
         input.skip(number.length);
         return {number.value};
+    }
+    if (!skip_space(input)) {
+        return failed<T>(ScanError::end_of_input);
     }
     // Any other whole run that ends inside the bytes read ahead is parsed where it lies;
     // the rest are taken character by character.
@@ -352,6 +373,14 @@ Scanned<std::int32_t> scan_integer(Input &input) {
 }
 
 Scanned<double> scan_double(Input &input) { return scan(input, true, short_decimal, parse_double); }
+
+ShortNumber<std::int32_t> short_integer_ahead(std::string_view ahead) {
+    return after_space(ahead, short_integer);
+}
+
+ShortNumber<double> short_double_ahead(std::string_view ahead) {
+    return after_space(ahead, short_decimal);
+}
 
 std::string_view format_double(double value, std::span<char, longest_formatted> buffer) {
     if (std::isnan(value)) {
