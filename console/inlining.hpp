@@ -18,3 +18,12 @@
 #else
 #define CONSOLE_COLD CONSOLE_OUT_OF_LINE
 #endif
+
+// Inlined into every caller: a short step on the path of every answer read.
+#if defined(__GNUC__)
+#define CONSOLE_INLINE [[gnu::always_inline]] inline
+#elif defined(_MSC_VER)
+#define CONSOLE_INLINE __forceinline
+#else
+#define CONSOLE_INLINE inline
+#endif

@@ -214,7 +214,7 @@ struct LeadingDigits {
 };
 
 // The digits that lead the eight bytes at text (the first byte the lowest of the word).
-LeadingDigits leading_digits(const char *text) {
+CONSOLE_INLINE LeadingDigits leading_digits(const char *text) {
     std::uint64_t word;
     std::memcpy(&word, text, 8);
     // A digit's byte becomes its value; any other byte becomes above 9, and its top bit
@@ -236,7 +236,7 @@ LeadingDigits leading_digits(const char *text) {
 }
 
 // An Integer of at most ten digits.
-ShortNumber<std::int32_t> short_integer(std::string_view buffered) {
+CONSOLE_INLINE ShortNumber<std::int32_t> short_integer(std::string_view buffered) {
     const char *const text = buffered.data();
     const bool negative = text[0] == '-';
     const std::size_t first_digit = is_sign(static_cast<unsigned char>(text[0])) ? 1 : 0;
@@ -264,7 +264,7 @@ ShortNumber<std::int32_t> short_integer(std::string_view buffered) {
 // A decimal of at most 15 digits and no exponent: its digits, exact in a double, divided
 // by a power of ten that a double holds exactly. That one correctly rounded division
 // gives the very value of from_chars.
-ShortNumber<double> short_decimal(std::string_view buffered) {
+CONSOLE_INLINE ShortNumber<double> short_decimal(std::string_view buffered) {
 #if FLT_EVAL_METHOD == 0                    // a division rounded once, straight to a double
     constexpr std::size_t most_digits = 15; // below 2^53
     static constexpr double powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
