@@ -85,7 +85,8 @@ class Integer {
     // A divisor held in an Integer, as a loop's candidate, is divided in floating point
     // on x86-64, where a double division takes fewer cycles than a 32-bit one (trial
     // division by every prime up to 46341 took 7.1 us against 8.7 on the machine it was
-    // measured on). Elsewhere (ARM, the web) the division stays integer.
+    // measured on). Elsewhere the division stays integer: in the web module it was the
+    // faster of the two, and on ARM64 it was not measured.
 #if defined(__x86_64__) || defined(_M_X64)
     static constexpr bool floating_division = true;
 #else
