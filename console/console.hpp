@@ -94,7 +94,8 @@ class Integer {
 #endif
     // Exact for every pair: the correctly rounded quotient of two 32-bit numbers lies
     // nearer to it than any integer it is not, so truncating it gives the integer
-    // quotient; the smallest value divided by -1 gives 2^31, which wraps to itself.
+    // quotient; the smallest value divided by -1 gives 2^31, which wraps to itself. A
+    // build with fast-math's approximate reciprocals would lose that; this one has none.
     static constexpr Integer floating_quotient(Integer a, Integer b) {
         return wrap(static_cast<std::int64_t>(static_cast<double>(a.value_) / b.value_));
     }

@@ -306,6 +306,7 @@ CONSOLE_INLINE ShortNumber<double> short_decimal(std::string_view buffered) {
 #endif
 }
 
+// Where the white space in text that goes on at from ends.
 CONSOLE_OUT_OF_LINE std::size_t count_spaces(std::string_view text, std::size_t from) {
     while (from < text.size() && is_space(static_cast<unsigned char>(text[from]))) {
         ++from;
