@@ -11,16 +11,18 @@
 namespace {
 
 // The same divisions in the same order, in integer or in floating arithmetic. Both are
-// exact on 32-bit operands: a Double holds every such quotient's truncation exactly.
+// exact on 32-bit operands: truncated, the correctly rounded double quotient is the
+// integer one. The floating one converts its operands at each division, which costs less
+// than keeping them as doubles and comparing doubles.
 struct IntegerDivision {
     using Number = std::int32_t;
     static Number quotient(Number a, Number b) { return a / b; }
     static bool divides(Number candidate, Number number, Number) { return number % candidate == 0; }
 };
 struct FloatingDivision {
-    using Number = double;
+    using Number = std::int32_t;
     static Number quotient(Number a, Number b) {
-        return static_cast<double>(static_cast<std::int64_t>(a / b));
+        return static_cast<Number>(static_cast<std::int64_t>(static_cast<double>(a) / b));
     }
     static bool divides(Number candidate, Number number, Number quotient) {
         return quotient * candidate == number;

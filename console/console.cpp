@@ -244,12 +244,11 @@ std::string_view glued_message(int next, Kind kind) {
 }
 
 // At a terminal a person can correct a failed read: the prompt is asked again.
-// Elsewhere nobody can, and the end of input cannot be corrected anywhere.
-template <class Scan> auto read_number(std::string_view prompt, Scan scan, Kind kind) {
+// Elsewhere nobody can, and the end of input cannot be corrected anywhere. Called with
+// the prompt written once already.
+template <class Scan> CONSOLE_COLD auto read_slowly(std::string_view prompt, Scan scan, Kind kind) {
     const bool terminal = platform::input_is_terminal();
     for (;;) {
-        // On the web the prompt is part of the read's step, not a write of its own.
-        output.append(prompt);
         const auto scanned = scan(input);
         std::string_view message;
         if (scanned.error != ScanError::none) {
@@ -269,7 +268,24 @@ template <class Scan> auto read_number(std::string_view prompt, Scan scan, Kind 
         // Only what the terminal has delivered: after Ctrl-D there is no line feed to
         // wait for, and the next line typed is the next answer.
         input.drop_delivered_line();
+        output.append(prompt);
     }
+}
+
+// The usual answer, a short number among the bytes read ahead, is taken where it lies,
+// with nothing else around it; anything else, every failure included, goes the slow way.
+template <class Quick, class Scan>
+auto read_number(std::string_view prompt, Quick quick, Scan scan, Kind kind) {
+    // On the web the prompt is part of the read's step, not a write of its own.
+    output.append(prompt);
+    const std::string_view ahead = input.buffered();
+    if (const auto number = quick(ahead);
+        number.length != 0 && (!platform::input_is_terminal() ||
+                               ends_answer(static_cast<unsigned char>(ahead[number.length])))) {
+        input.skip(number.length);
+        return number.value;
+    }
+    return read_slowly(prompt, scan, kind);
 }
 
 } // namespace
@@ -341,7 +357,7 @@ CONSOLE_INTO_CALLERS_END
 // their failure paths would make the compiler lay out the loops after them as cold code.
 CONSOLE_OUT_OF_LINE Integer read_integer(CONSOLE_WITH_CALLED(std::string_view prompt)) {
     CONSOLE_BEGIN(platform::Step::read);
-    return read_number(prompt, scan_integer, Kind::integer);
+    return read_number(prompt, short_integer_ahead, scan_integer, Kind::integer);
 }
 
 CONSOLE_OUT_OF_LINE Single read_single(CONSOLE_WITH_CALLED(std::string_view prompt)) {
@@ -350,7 +366,7 @@ CONSOLE_OUT_OF_LINE Single read_single(CONSOLE_WITH_CALLED(std::string_view prom
 
 CONSOLE_OUT_OF_LINE Double read_double(CONSOLE_WITH_CALLED(std::string_view prompt)) {
     CONSOLE_BEGIN(platform::Step::read);
-    return read_number(prompt, scan_double, Kind::floating);
+    return read_number(prompt, short_double_ahead, scan_double, Kind::floating);
 }
 
 namespace {

@@ -40,11 +40,25 @@ class Integer {
     // Truncates toward zero. The one quotient beyond 32 bits, the smallest value
     // divided by -1, wraps to itself. The divisor must not be zero.
     friend constexpr Integer operator/(Integer a, Integer b) {
-        return b.value_ == -1 ? -a : Integer{a.value_ / b.value_};
+        if constexpr (floating_division) {
+            return floating_quotient(a, b);
+        } else {
+            return integer_quotient(a, b.value_);
+        }
     }
     // Takes the sign of the dividend, so a / b * b + a % b == a.
     friend constexpr Integer operator%(Integer a, Integer b) {
-        return b.value_ == -1 ? Integer{} : Integer{a.value_ % b.value_};
+        if constexpr (floating_division) {
+            return a - floating_quotient(a, b) * b;
+        } else {
+            return integer_remainder(a, b.value_);
+        }
+    }
+    // A divisor written as a number, a constant: divided as integers, which the compiler
+    // turns into a multiplication and shifts.
+    friend constexpr Integer operator/(Integer a, std::int32_t b) { return integer_quotient(a, b); }
+    friend constexpr Integer operator%(Integer a, std::int32_t b) {
+        return integer_remainder(a, b);
     }
     friend constexpr Integer operator-(Integer a) { return Integer{} - a; }
 
@@ -68,6 +82,30 @@ class Integer {
     friend constexpr std::strong_ordering operator<=>(Integer, Integer) = default;
 
   private:
+    // A divisor held in an Integer, as a loop's candidate, is divided in floating point
+    // on x86-64, where a double division takes fewer cycles than a 32-bit one (trial
+    // division by every prime up to 46341 took 7.1 us against 8.7 on the machine it was
+    // measured on). Elsewhere the division stays integer: in the web module it was the
+    // faster of the two, and on ARM64 it was not measured.
+#if defined(__x86_64__) || defined(_M_X64)
+    static constexpr bool floating_division = true;
+#else
+    static constexpr bool floating_division = false;
+#endif
+    // Exact for every pair: the correctly rounded quotient of two 32-bit numbers lies
+    // nearer to it than any integer it is not, so truncating it gives the integer
+    // quotient; the smallest value divided by -1 gives 2^31, which wraps to itself. A
+    // build with fast-math's approximate reciprocals would lose that; this one has none.
+    static constexpr Integer floating_quotient(Integer a, Integer b) {
+        return wrap(static_cast<std::int64_t>(static_cast<double>(a.value_) / b.value_));
+    }
+    static constexpr Integer integer_quotient(Integer a, std::int32_t b) {
+        return b == -1 ? -a : Integer{a.value_ / b};
+    }
+    static constexpr Integer integer_remainder(Integer a, std::int32_t b) {
+        return b == -1 ? Integer{} : Integer{a.value_ % b};
+    }
+
     static constexpr Integer wrap(std::int64_t wide) {
         // Conversions to unsigned and back are modular, so this keeps the low 32 bits.
         return Integer{static_cast<std::int32_t>(static_cast<std::uint32_t>(wide))};

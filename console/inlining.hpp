@@ -34,3 +34,12 @@
 #define CONSOLE_INTO_CALLERS_BEGIN
 #define CONSOLE_INTO_CALLERS_END
 #endif
+
+// Inlined into every caller: a short step on the path of every answer read.
+#if defined(__GNUC__)
+#define CONSOLE_INLINE [[gnu::always_inline]] inline
+#elif defined(_MSC_VER)
+#define CONSOLE_INLINE __forceinline
+#else
+#define CONSOLE_INLINE inline
+#endif

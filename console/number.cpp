@@ -1,6 +1,7 @@
 #include "console/number.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -225,23 +226,54 @@ Scanned<double> parse_double(std::string_view run) {
     return {value};
 }
 
-// The usual answers, short numbers with a byte after them in the bytes read ahead, are
-// read in one pass: the value and the run's length, or a length of 0 for any other run
-// (a number has at least one digit). Small enough to come back in two registers.
-template <class T> struct Short {
-    T value{};
-    std::size_t length = 0;
+// An Integer's first digits are taken eight at a time where eight bytes lie ahead: loaded
+// as one word, the digits that lead it found and their value made with three
+// multiplications, instead of a comparison and a branch for each digit.
+constexpr bool words_of_bytes = std::endian::native == std::endian::little;
+
+constexpr std::uint64_t every_byte(std::uint8_t byte) { return 0x0101010101010101u * byte; }
+
+struct LeadingDigits {
+    std::uint64_t value;
+    std::size_t count; // 0 to 8
 };
 
+// The digits that lead the eight bytes at text (the first byte the lowest of the word).
+CONSOLE_INLINE LeadingDigits leading_digits(const char *text) {
+    std::uint64_t word;
+    std::memcpy(&word, text, 8);
+    // A digit's byte becomes its value; any other byte becomes above 9, and its top bit
+    // then shows: added to 0x76 below its own top bit, or set already.
+    const std::uint64_t values = word ^ every_byte('0');
+    const std::uint64_t not_digits =
+        (((values & every_byte(0x7f)) + every_byte(0x76)) | values) & every_byte(0x80);
+    const auto count = static_cast<std::size_t>(std::countr_zero(not_digits)) / 8;
+    if (count == 0) {
+        return {0, 0};
+    }
+    // Shifted up, the bytes after the digits fall off and zeros come before them, which
+    // add nothing; then each pair of neighbours, the earlier times its weight, into one.
+    std::uint64_t lanes = values << (8 * (8 - count));
+    lanes = (lanes * 10 + (lanes >> 8)) & 0x00ff00ff00ff00ffu;
+    lanes = (lanes * 100 + (lanes >> 16)) & 0x0000ffff0000ffffu;
+    lanes = (lanes * 10'000 + (lanes >> 32)) & 0xffffffffu;
+    return {lanes, count};
+}
+
 // An Integer of at most ten digits.
-Short<std::int32_t> short_integer(std::string_view buffered) {
+CONSOLE_INLINE ShortNumber<std::int32_t> short_integer(std::string_view buffered) {
     const char *const text = buffered.data();
     const bool negative = text[0] == '-';
     const std::size_t first_digit = is_sign(static_cast<unsigned char>(text[0])) ? 1 : 0;
-    // One bound for the loop: the end of the bytes read ahead or the tenth digit.
-    const std::size_t stop = std::min(buffered.size(), first_digit + 10);
     std::size_t at = first_digit;
     std::uint64_t magnitude = 0;
+    if (words_of_bytes && buffered.size() - at >= 8) {
+        const LeadingDigits lead = leading_digits(text + at);
+        magnitude = lead.value;
+        at += lead.count;
+    }
+    // The rest one at a time, with one bound: the end of the bytes or the tenth digit.
+    const std::size_t stop = std::min(buffered.size(), first_digit + 10);
     for (unsigned digit; at < stop && (digit = digit_value(text[at])) <= 9; ++at) {
         magnitude = magnitude * 10 + digit;
     }
@@ -251,13 +283,13 @@ Short<std::int32_t> short_integer(std::string_view buffered) {
         return {};
     }
     const auto bits = static_cast<std::uint32_t>(negative ? 0 - magnitude : magnitude);
-    return Short<std::int32_t>{static_cast<std::int32_t>(bits), at};
+    return ShortNumber<std::int32_t>{static_cast<std::int32_t>(bits), at};
 }
 
 // A decimal of at most 15 digits and no exponent: its digits, exact in a double, divided
 // by a power of ten that a double holds exactly. That one correctly rounded division
 // gives the very value of from_chars.
-Short<double> short_decimal(std::string_view buffered) {
+CONSOLE_INLINE ShortNumber<double> short_decimal(std::string_view buffered) {
 #if FLT_EVAL_METHOD == 0                    // a division rounded once, straight to a double
     constexpr std::size_t most_digits = 15; // below 2^53
     static constexpr double powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -269,7 +301,8 @@ Short<double> short_decimal(std::string_view buffered) {
     std::uint64_t digits = 0;
     std::size_t count = 0;
     // The digits before the point, then those after it, each in a loop of its own: no
-    // state to carry from one character to the next.
+    // state to carry from one character to the next. Eight at a time would cost more
+    // here, where each part is usually a few digits long.
     const auto take_digits = [&] {
         for (unsigned digit;
              at < size && count < most_digits && (digit = digit_value(text[at])) <= 9;
@@ -291,7 +324,7 @@ Short<double> short_decimal(std::string_view buffered) {
         return {};
     }
     const double value = static_cast<double>(digits) / powers_of_ten[after_point];
-    return Short<double>{negative ? -value : value, at};
+    return ShortNumber<double>{negative ? -value : value, at};
 #else
     (void)buffered;
     return {};
@@ -315,15 +348,45 @@ CONSOLE_OUT_OF_LINE Scanned<T> scan_by_character(Input &input, bool floating,
     return parse(run.text());
 }
 
-template <class T>
-Scanned<T> scan(Input &input, bool floating, Short<T> (*read_short)(std::string_view buffered),
-                Scanned<T> (*parse)(std::string_view run)) {
-    if (!skip_space(input)) {
-        return failed<T>(ScanError::end_of_input);
+// Where the white space in text that goes on at from ends.
+CONSOLE_OUT_OF_LINE std::size_t count_spaces(std::string_view text, std::size_t from) {
+    while (from < text.size() && is_space(static_cast<unsigned char>(text[from]))) {
+        ++from;
     }
-    if (const Short<T> number = read_short(input.buffered()); number.length != 0) {
+    return from;
+}
+
+// The white space before a short number, counted where it lies, then the number.
+template <class T>
+ShortNumber<T> after_space(std::string_view ahead,
+                           ShortNumber<T> (*read_short)(std::string_view buffered)) {
+    // Usually nothing or one line feed, the end of the answer before: more is counted out
+    // of line, so that no loop (unrolled) stands before the usual answer.
+    std::size_t spaces = 0;
+    if (!ahead.empty() && is_space(static_cast<unsigned char>(ahead[0]))) {
+        spaces = 1;
+        if (ahead.size() > 1 && is_space(static_cast<unsigned char>(ahead[1]))) {
+            spaces = count_spaces(ahead, 2);
+        }
+    }
+    if (spaces == ahead.size()) {
+        return {};
+    }
+    const ShortNumber<T> number = read_short({ahead.data() + spaces, ahead.size() - spaces});
+    return number.length == 0 ? number : ShortNumber<T>{number.value, spaces + number.length};
+}
+
+template <class T>
+Scanned<T> scan(Input &input, bool floating,
+                ShortNumber<T> (*read_short)(std::string_view buffered),
+                Scanned<T> (*parse)(std::string_view run)) {
+    if (const ShortNumber<T> number = after_space(input.buffered(), read_short);
+        number.length != 0) {
         input.skip(number.length);
         return {number.value};
+    }
+    if (!skip_space(input)) {
+        return failed<T>(ScanError::end_of_input);
     }
     // Any other whole run that ends inside the bytes read ahead is parsed where it lies;
     // the rest are taken character by character.
@@ -344,6 +407,14 @@ Scanned<std::int32_t> scan_integer(Input &input) {
 }
 
 Scanned<double> scan_double(Input &input) { return scan(input, true, short_decimal, parse_double); }
+
+ShortNumber<std::int32_t> short_integer_ahead(std::string_view ahead) {
+    return after_space(ahead, short_integer);
+}
+
+ShortNumber<double> short_double_ahead(std::string_view ahead) {
+    return after_space(ahead, short_decimal);
+}
 
 std::string_view format_double(double value, std::span<char, longest_formatted> buffer) {
     if (std::isnan(value)) {

@@ -82,6 +82,18 @@ template <class T> struct Scanned {
     ScanError error = ScanError::none;
 };
 
+// The usual answer, a short number (an Integer, or a decimal of at most 15 digits and no
+// exponent) after white space, wholly among the bytes read ahead and followed there by a
+// byte: its value and how many bytes it takes with the white space, or a length of 0 for
+// anything else, which the scans read. Takes nothing from the input. Small enough to come
+// back in two registers.
+template <class T> struct ShortNumber {
+    T value{};
+    std::size_t length = 0;
+};
+ShortNumber<std::int32_t> short_integer_ahead(std::string_view ahead);
+ShortNumber<double> short_double_ahead(std::string_view ahead);
+
 // Longer runs of number characters are refused rather than held in memory.
 inline constexpr std::size_t longest_number = 4096;
 

@@ -5,11 +5,13 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -339,6 +341,62 @@ TEST(ScanTest, DecimalsReadAsTheStandardLibraryReadsThem) {
     }
 }
 
+// Digits are taken several at a time: the run must still end at the first byte that
+// cannot continue it, whichever byte that is, the neighbours of the digits ('/', ':')
+// and bytes above 127 among them, and Integers must keep their range.
+TEST(ScanTest, NumbersEndAtTheFirstByteThatCannotContinueThem) {
+    const std::string ends = " \n/:,x.e\x80\xb0\xb9\xff";
+    std::mt19937_64 random(1221);
+    for (const Kind kind : {Kind::integer, Kind::floating}) {
+        SCOPED_TRACE(kind == Kind::integer ? "integers" : "decimals");
+        std::vector<std::string> numbers;
+        std::string text;
+        for (int i = 0; i < 100'000; ++i) {
+            std::string number = random() % 3 == 0 ? "-" : random() % 5 == 0 ? "+" : "";
+            const std::size_t digits = 1 + random() % 12;
+            const std::size_t point = kind == Kind::floating ? random() % (digits + 2) : digits;
+            for (std::size_t k = 0; k < digits; ++k) {
+                if (k == point) {
+                    number += '.';
+                }
+                number += static_cast<char>('0' + random() % 10);
+            }
+            // A point or an exponent would continue a decimal.
+            char end = ends[random() % ends.size()];
+            while (kind == Kind::floating && (end == '.' || end == 'e')) {
+                end = ends[random() % ends.size()];
+            }
+            numbers.push_back(number);
+            text += number + end + "\n";
+        }
+        StringInput source(text, 1 << 16);
+        std::size_t start = 0;
+        for (const std::string &number : numbers) {
+            const char end = text[start + number.size()];
+            start += number.size() + 2;
+            const std::string digits = number[0] == '+' ? number.substr(1) : number;
+            if (kind == Kind::integer) {
+                std::int64_t expected = 0;
+                std::from_chars(digits.data(), digits.data() + digits.size(), expected);
+                const bool in_range = expected >= -2147483647 - 1 && expected <= 2147483647;
+                const auto scanned = console::scan_integer(source.input);
+                ASSERT_EQ(scanned.error, in_range ? ScanError::none : ScanError::out_of_range)
+                    << number;
+                if (in_range) {
+                    ASSERT_EQ(scanned.value, expected) << number;
+                }
+            } else {
+                const auto scanned = console::scan_double(source.input);
+                ASSERT_EQ(scanned.error, ScanError::none) << number;
+                ASSERT_EQ(scanned.value, reference_decimal(digits)) << number;
+            }
+            ASSERT_EQ(source.input.peek(), static_cast<unsigned char>(end)) << number;
+            source.input.advance();
+            source.input.advance();
+        }
+    }
+}
+
 TEST(InputTest, DroppingALineTakesOnlyWhatWasDelivered) {
     // Through the line feed when one was delivered...
     StringInput lines("ab\n12\n", 16);
@@ -418,6 +476,48 @@ TEST(IntegerTest, WrapsLikeA32BitRegister) {
     EXPECT_EQ(counter++, largest);
     EXPECT_EQ(counter, smallest);
     EXPECT_LT(smallest, largest);
+}
+
+// A divisor held in an Integer and one written as a number may be divided different ways
+// (on x86-64 the first in floating point): both give the quotient truncated toward zero,
+// wrapped, and the remainder with the dividend's sign.
+TEST(IntegerTest, DividesAsTruncatingIntegersWhateverTheDivisor) {
+    using console::Integer;
+    const auto check = [](std::int32_t a, std::int32_t b) {
+        const std::int64_t quotient = std::int64_t{a} / b; // 2^31 only for the smallest by -1
+        const auto wrapped = static_cast<std::int32_t>(static_cast<std::uint32_t>(quotient));
+        const auto remainder = static_cast<std::int32_t>(std::int64_t{a} % b);
+        ASSERT_EQ((Integer{a} / Integer{b}).value(), wrapped) << a << " / " << b;
+        ASSERT_EQ((Integer{a} % Integer{b}).value(), remainder) << a << " % " << b;
+        ASSERT_EQ((Integer{a} / b).value(), wrapped) << a << " / " << b;
+        ASSERT_EQ((Integer{a} % b).value(), remainder) << a << " % " << b;
+    };
+    constexpr std::int32_t smallest = -2147483647 - 1, largest = 2147483647;
+    const std::int32_t ends[] = {smallest, smallest + 1, -46341,      -3,     -2, -1, 0, 1, 2,
+                                 3,        46341,        largest - 1, largest};
+    for (const std::int32_t a : ends) {
+        for (const std::int32_t b : ends) {
+            if (b != 0) {
+                check(a, b);
+            }
+        }
+    }
+    // Quotients a hair below and above an integer, where a rounded quotient would tip over.
+    for (std::int32_t b = 1; b <= 3000; ++b) {
+        const std::int32_t multiple = largest - largest % b;
+        for (const std::int32_t a : {multiple - 1, multiple, -multiple, 1 - multiple}) {
+            check(a, b);
+            check(a, -b);
+        }
+    }
+    std::mt19937 random(19);
+    std::uniform_int_distribution<std::int32_t> any(smallest, largest), small(1, 65536);
+    for (int i = 0; i < 200'000; ++i) {
+        const std::int32_t a = any(random), b = i % 2 == 0 ? any(random) : small(random);
+        if (b != 0) {
+            check(a, b);
+        }
+    }
 }
 
 TEST(ErrorTextTest, ErrorsWithoutAPortugueseNameKeepTheSystemsText) {
