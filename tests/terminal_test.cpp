@@ -8,8 +8,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <poll.h>
 #include <pty.h>
@@ -867,23 +867,33 @@ TEST(TerminalTest, NoMessageSticksToAPrompt) {
 // the prompt on the terminal and standard error sent to a file or a pipe, the file
 // gets the message line alone.
 TEST(TerminalTest, AnErrorLineAwayFromTheTerminalHasNoBlankLineFirst) {
-    if (host().windows) {
-        GTEST_SKIP() << "not run for the Windows build: the program is started by sh with its "
-                        "standard error redirected, which this test does not do through wine";
-    }
-    for (const char *redirection : {"2>\"$1\"", "2>&1 >/dev/tty | cat >\"$1\""}) {
+    for (const char *redirection : {"2>\"$0\"", "2>&1 >/dev/tty | cat >\"$0\""}) {
         SCOPED_TRACE(redirection);
         char errors[] = "/tmp/terminal-test-errors-XXXXXX";
         const int fd = mkstemp(errors);
         ASSERT_GE(fd, 0);
         close(fd);
-        Terminal terminal({"sh", "-c", std::string("printf abc | \"$0\" ") + redirection,
-                           testing_support::program_path("sum-two"), errors});
-        EXPECT_TRUE(terminal.shows("Digite um numero: "));
-        EXPECT_TRUE(terminal.ends()); // the status is cat's in the pipe
-        std::ifstream file(errors);
-        const std::string said{std::istreambuf_iterator<char>(file), {}};
-        EXPECT_EQ(said, "sum-two: entrada invalida: digite um numero inteiro\n");
+        std::vector<std::string> command{"sh", "-c",
+                                         std::string("printf abc | \"$@\" ") + redirection, errors};
+        for (const std::string &word : testing_support::program_command("sum-two")) {
+            command.push_back(word);
+        }
+        for (bool relaunched = false;; relaunched = true) {
+            Terminal terminal(command);
+            EXPECT_TRUE(terminal.ends()); // the status is cat's in the pipe
+            std::ifstream file(errors);
+            const std::string said{std::istreambuf_iterator<char>(file), {}};
+            // Nothing on the terminal and nothing in the file: wine failed to start it.
+            if (host().windows && !relaunched && said.empty() && terminal.rest().empty()) {
+                std::cout << "note: sum-two wrote nothing at all: wine failed to start it; "
+                             "starting it once more"
+                          << std::endl;
+                continue;
+            }
+            EXPECT_TRUE(terminal.shows("Digite um numero: "));
+            EXPECT_EQ(said, "sum-two: entrada invalida: digite um numero inteiro\n");
+            break;
+        }
         unlink(errors);
     }
 }
