@@ -582,7 +582,7 @@ TEST(TerminalTest, TheRestOfAMultiByteKeyDoesNotSpillIntoTheShell) {
 class EndingSignalTest : public testing::TestWithParam<int> {};
 
 TEST_P(EndingSignalTest, RestoresTheModesDuringThePause) {
-    SKIP_ON_WINDOWS("no POSIX signals reach a Windows program (Ctrl-C is tested as a key)");
+    SKIP_ON_WINDOWS("no POSIX signals reach a Windows program (Ctrl-C is tested on its own)");
     const int signal_number = GetParam();
     Terminal terminal("sum-two");
     const termios before = terminal.modes();
@@ -936,12 +936,17 @@ TEST(TerminalTest, CtrlCLeavesTheModesAsTheyWere) {
         const auto status = terminal.ends();
         ASSERT_TRUE(status) << "Ctrl-C did not end the program";
         if (host().windows && run.at_the_pause) {
-            EXPECT_TRUE(exited_with(status, 0)) << "Ctrl-C is a key at the pause";
+            EXPECT_TRUE(exited_with(status, 0)) << "Ctrl-C at the pause ended without success";
         }
         const termios after = terminal.modes();
         EXPECT_EQ(after.c_lflag, terminal.started_modes().c_lflag)
             << "echo or line editing left off";
         EXPECT_EQ(after.c_iflag, terminal.started_modes().c_iflag);
+    }
+    if (host().windows) {
+        GTEST_SKIP() << "wine's console: Ctrl-C reaches the program as wine's interrupt, which "
+                        "ends it with status 0 whatever the console's modes, so whether the pause "
+                        "took it as a key is not seen (the modes and the status were checked)";
     }
 }
 
