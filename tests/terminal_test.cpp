@@ -287,7 +287,8 @@ class Terminal {
     // for a while, all asleep and using no processor time, after its last output, and
     // wine's server must be asleep too, not still answering them. A key typed while the
     // program was still on its way to the pause would be emptied out of the console
-    // with the keys typed ahead.
+    // with the keys typed ahead: a test that presses one waits for that output first,
+    // since a program held up before writing it can sit just as idle.
     bool at_the_pause() {
         if (!host().windows) {
             return enters_key_mode();
@@ -565,6 +566,7 @@ TEST(TerminalTest, TheRestOfAMultiByteKeyDoesNotSpillIntoTheShell) {
         SCOPED_TRACE(testing::PrintToString(key));
         Terminal terminal("sum-two");
         terminal.type("1\r2\r");
+        ASSERT_TRUE(terminal.shows("1+2=3"));
         ASSERT_TRUE(terminal.at_the_pause());
         terminal.press_at_the_pause(key);
         ASSERT_TRUE(exited_with(terminal.ends(), 0)) << "the key did not end the pause";
@@ -614,6 +616,7 @@ TEST(TerminalTest, CtrlSAndCtrlQAreKeysAtThePause) {
         Terminal terminal("sum-two");
         const termios before = terminal.started_modes();
         terminal.type("1\r2\r");
+        ASSERT_TRUE(terminal.shows("1+2=3"));
         ASSERT_TRUE(terminal.at_the_pause());
         terminal.press_at_the_pause(key);
         EXPECT_TRUE(exited_with(terminal.ends(), 0)) << "the key did not end the pause";
