@@ -36,14 +36,29 @@ if [[ $mode == windows ]]; then
     wrong=("Z:${wrong_exe//\//\\}")
 fi
 
-# Runs the checker; leaves its status, output and errors in $status, $out and $err.
-checking() {
+# Runs the checker once.
+checking_once() {
     status=0
     out=$("${check[@]}" "$@" </dev/null 2>"$work/stderr") || status=$?
     err=$(cat "$work/stderr")
     # check.exe writes its own lines as Windows does, ended by CR LF.
     out=${out//$'\r'/}
     err=${err//$'\r'/}
+}
+
+# Runs the checker; leaves its status, output and errors in $status, $out and $err.
+# Now and then wine fails to start a program: check.exe itself, which then ends with
+# status 1 having written nothing, or a program that check.exe starts, which it reports
+# as system error 1359. That run is made once more, saying so; any other outcome stands.
+checking() {
+    checking_once "$@"
+    if [[ $mode == windows ]] &&
+        [[ ($status == 1 && -z $out$err) ||
+            ($status == 2 && $err == *"nao pode ser iniciado"*": erro do sistema 1359") ]]; then
+        echo "note: check.exe $*: wine failed to start a program" \
+            "(${err:-nothing written}); running it once more"
+        checking_once "$@"
+    fi
 }
 
 # expect TITLE STATUS TEXT ARGS...: the checker ends with STATUS and writes TEXT.

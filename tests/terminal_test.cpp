@@ -8,8 +8,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <poll.h>
 #include <pty.h>
@@ -287,7 +287,8 @@ class Terminal {
     // for a while, all asleep and using no processor time, after its last output, and
     // wine's server must be asleep too, not still answering them. A key typed while the
     // program was still on its way to the pause would be emptied out of the console
-    // with the keys typed ahead.
+    // with the keys typed ahead: a test that presses one waits for that output first,
+    // since a program held up before writing it can sit just as idle.
     bool at_the_pause() {
         if (!host().windows) {
             return enters_key_mode();
@@ -565,6 +566,7 @@ TEST(TerminalTest, TheRestOfAMultiByteKeyDoesNotSpillIntoTheShell) {
         SCOPED_TRACE(testing::PrintToString(key));
         Terminal terminal("sum-two");
         terminal.type("1\r2\r");
+        ASSERT_TRUE(terminal.shows("1+2=3"));
         ASSERT_TRUE(terminal.at_the_pause());
         terminal.press_at_the_pause(key);
         ASSERT_TRUE(exited_with(terminal.ends(), 0)) << "the key did not end the pause";
@@ -582,7 +584,7 @@ TEST(TerminalTest, TheRestOfAMultiByteKeyDoesNotSpillIntoTheShell) {
 class EndingSignalTest : public testing::TestWithParam<int> {};
 
 TEST_P(EndingSignalTest, RestoresTheModesDuringThePause) {
-    SKIP_ON_WINDOWS("no POSIX signals reach a Windows program (Ctrl-C is tested as a key)");
+    SKIP_ON_WINDOWS("no POSIX signals reach a Windows program (Ctrl-C is tested on its own)");
     const int signal_number = GetParam();
     Terminal terminal("sum-two");
     const termios before = terminal.modes();
@@ -614,6 +616,7 @@ TEST(TerminalTest, CtrlSAndCtrlQAreKeysAtThePause) {
         Terminal terminal("sum-two");
         const termios before = terminal.started_modes();
         terminal.type("1\r2\r");
+        ASSERT_TRUE(terminal.shows("1+2=3"));
         ASSERT_TRUE(terminal.at_the_pause());
         terminal.press_at_the_pause(key);
         EXPECT_TRUE(exited_with(terminal.ends(), 0)) << "the key did not end the pause";
@@ -867,23 +870,33 @@ TEST(TerminalTest, NoMessageSticksToAPrompt) {
 // the prompt on the terminal and standard error sent to a file or a pipe, the file
 // gets the message line alone.
 TEST(TerminalTest, AnErrorLineAwayFromTheTerminalHasNoBlankLineFirst) {
-    if (host().windows) {
-        GTEST_SKIP() << "not run for the Windows build: the program is started by sh with its "
-                        "standard error redirected, which this test does not do through wine";
-    }
-    for (const char *redirection : {"2>\"$1\"", "2>&1 >/dev/tty | cat >\"$1\""}) {
+    for (const char *redirection : {"2>\"$0\"", "2>&1 >/dev/tty | cat >\"$0\""}) {
         SCOPED_TRACE(redirection);
         char errors[] = "/tmp/terminal-test-errors-XXXXXX";
         const int fd = mkstemp(errors);
         ASSERT_GE(fd, 0);
         close(fd);
-        Terminal terminal({"sh", "-c", std::string("printf abc | \"$0\" ") + redirection,
-                           testing_support::program_path("sum-two"), errors});
-        EXPECT_TRUE(terminal.shows("Digite um numero: "));
-        EXPECT_TRUE(terminal.ends()); // the status is cat's in the pipe
-        std::ifstream file(errors);
-        const std::string said{std::istreambuf_iterator<char>(file), {}};
-        EXPECT_EQ(said, "sum-two: entrada invalida: digite um numero inteiro\n");
+        std::vector<std::string> command{"sh", "-c",
+                                         std::string("printf abc | \"$@\" ") + redirection, errors};
+        for (const std::string &word : testing_support::program_command("sum-two")) {
+            command.push_back(word);
+        }
+        for (bool relaunched = false;; relaunched = true) {
+            Terminal terminal(command);
+            EXPECT_TRUE(terminal.ends()); // the status is cat's in the pipe
+            std::ifstream file(errors);
+            const std::string said{std::istreambuf_iterator<char>(file), {}};
+            // Nothing on the terminal and nothing in the file: wine failed to start it.
+            if (host().windows && !relaunched && said.empty() && terminal.rest().empty()) {
+                std::cout << "note: sum-two wrote nothing at all: wine failed to start it; "
+                             "starting it once more"
+                          << std::endl;
+                continue;
+            }
+            EXPECT_TRUE(terminal.shows("Digite um numero: "));
+            EXPECT_EQ(said, "sum-two: entrada invalida: digite um numero inteiro\n");
+            break;
+        }
         unlink(errors);
     }
 }
@@ -926,12 +939,17 @@ TEST(TerminalTest, CtrlCLeavesTheModesAsTheyWere) {
         const auto status = terminal.ends();
         ASSERT_TRUE(status) << "Ctrl-C did not end the program";
         if (host().windows && run.at_the_pause) {
-            EXPECT_TRUE(exited_with(status, 0)) << "Ctrl-C is a key at the pause";
+            EXPECT_TRUE(exited_with(status, 0)) << "Ctrl-C at the pause ended without success";
         }
         const termios after = terminal.modes();
         EXPECT_EQ(after.c_lflag, terminal.started_modes().c_lflag)
             << "echo or line editing left off";
         EXPECT_EQ(after.c_iflag, terminal.started_modes().c_iflag);
+    }
+    if (host().windows) {
+        GTEST_SKIP() << "wine's console: Ctrl-C reaches the program as wine's interrupt, which "
+                        "ends it with status 0 whatever the console's modes, so whether the pause "
+                        "took it as a key is not seen (the modes and the status were checked)";
     }
 }
 
