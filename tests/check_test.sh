@@ -134,9 +134,18 @@ if [[ $part == usage || $part == windows ]]; then
         # reaches neither the checker's screen nor its keys: every case runs into the
         # limit, and nothing it wrote shows. Wine draws the console on the terminal one
         # character at a time, between escapes, wrapping long lines.
-        console=$(script -qec "$(printf '%q ' "${check[@]}" --json --generated 0 --timeout 0.5 \
-            sum-two -- "${wrong[@]}" console)" /dev/null </dev/null |
-            sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' | tr -d '\r\n')
+        at_console() {
+            script -qec "$(printf '%q ' "${check[@]}" --json --generated 0 --timeout 0.5 \
+                sum-two -- "${wrong[@]}" console)" /dev/null </dev/null |
+                sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' | tr -d '\r\n'
+        }
+        console=$(at_console)
+        # A run in which wine failed to start a program, as above, is made once more.
+        if [[ -z $console || $console == *"erro do sistema 1359"* ]]; then
+            echo "note: check.exe at a console: wine failed to start a program" \
+                "(${console:-nothing written}); running it once more"
+            console=$(at_console)
+        fi
         [[ $console != *"written to the console"* ]] ||
             fail "console: what the version wrote to its console shows at the checker's"
         (($(grep -o '"kind":"nao-terminou"' <<<"$console" | wc -l) == 5)) ||
