@@ -81,7 +81,7 @@ faults=(
     "feed    saida-a-mais  5 8  0.5 uma quebra de linha (\\n) a mais no fim"
     "status  status        -  - 0.5 status de saida 3, esperado 0"
     "crash   sinal         -  - 0.5 terminou pelo sinal 11 (SIGSEGV"
-    "key     nao-terminou  -  - 0.5 nao terminou em 0.5 s"
+    "key     nao-terminou  -  - 0.3 nao terminou em 0.3 s"
     "endless saida-sem-fim 1 19 20  escreveu mais de 64 MiB sem terminar"
 )
 if [[ $mode == windows ]]; then
