@@ -23,6 +23,13 @@ namespace {
 
 constexpr std::size_t output_bound = std::size_t{64} * 1024 * 1024;
 
+// How a person starts the checker, for the examples its messages give: `check`, or what
+// the script that started it says (`./run --check`).
+std::string invoked_as() {
+    const char *as = std::getenv("CHECK_INVOKED_AS");
+    return as != nullptr && *as != '\0' ? as : "check";
+}
+
 struct Options {
     bool all = false;
     bool quiet = false;
@@ -35,8 +42,9 @@ struct Options {
 };
 
 void usage(std::FILE *to) {
-    std::fputs("Uso: check [OPCOES] NOME -- COMANDO [ARGUMENTOS...]\n"
-               "Roda COMANDO, a sua versao do programa NOME, com as respostas de cada caso na\n"
+    const std::string as = invoked_as();
+    std::fprintf(to, "Uso: %s [OPCOES] NOME -- COMANDO [ARGUMENTOS...]\n", as.c_str());
+    std::fputs("Roda COMANDO, a sua versao do programa NOME, com as respostas de cada caso na\n"
                "entrada (sem terminal) e compara a saida, byte a byte, e o status de saida com\n"
                "os do programa do projeto. A saida de erro eh mostrada, nunca comparada.\n"
                "\n"
@@ -47,10 +55,13 @@ void usage(std::FILE *to) {
                "  --quiet          so a linha do resumo\n"
                "  --json           um objeto JSON por caso, uma linha cada\n"
                "  --help           este texto\n"
-               "\n"
-               "Exemplos: check sum-two -- python3 soma.py\n"
-               "          check divisors -- ./a.out\n"
-               "Status de saida: 0 todos os casos certos, 1 algum errado, 2 erro de uso.\n"
+               "\n",
+               to);
+    std::fprintf(to,
+                 "Exemplos: %s sum-two -- python3 soma.py\n"
+                 "          %s divisors -- ./a.out\n",
+                 as.c_str(), as.c_str());
+    std::fputs("Status de saida: 0 todos os casos certos, 1 algum errado, 2 erro de uso.\n"
                "\n"
                "Programas:",
                to);
@@ -71,7 +82,8 @@ void flush_or_end() {
 }
 
 [[noreturn]] void usage_error(const std::string &message) {
-    std::fprintf(stderr, "check: %s; check --help diz como usar\n", message.c_str());
+    std::fprintf(stderr, "check: %s; %s --help diz como usar\n", message.c_str(),
+                 invoked_as().c_str());
     std::exit(2);
 }
 
@@ -119,8 +131,8 @@ Options parse(int argc, char **argv) {
         } else if (options.name.empty()) {
             options.name = word;
         } else {
-            usage_error("o comando vem depois de --, como em: check " + options.name +
-                        " -- ./a.out");
+            usage_error("o comando vem depois de --, como em: " + invoked_as() + " " +
+                        options.name + " -- ./a.out");
         }
     }
     if (options.name.empty()) {
@@ -130,8 +142,8 @@ Options parse(int argc, char **argv) {
         usage_error("programa desconhecido '" + options.name + "'");
     }
     if (at == argc) {
-        usage_error("falta --, e depois dele o comando, como em: check " + options.name +
-                    " -- ./a.out");
+        usage_error("falta --, e depois dele o comando, como em: " + invoked_as() + " " +
+                    options.name + " -- ./a.out");
     }
     for (++at; at < argc; ++at) {
         options.command.push_back(argv[at]);

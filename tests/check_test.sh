@@ -122,6 +122,10 @@ done
 
 if [[ $part == usage || $part == windows ]]; then
     expect "usage: no --" 2 "o comando vem depois de --" sum-two ./a.out
+    # Started by a script (./run --check), its examples show the command as typed there.
+    CHECK_INVOKED_AS="./run --check" expect "usage: as started" 2 \
+        "como em: ./run --check sum-two -- ./a.out; ./run --check --help diz como usar" \
+        sum-two ./a.out
     expect "usage: unknown program" 2 "programa desconhecido 'soma'" soma -- ./a.out
     expect "usage: no command" 2 "falta o comando depois de --" sum-two --
     expect "usage: unknown option" 2 "opcao desconhecida '--fast'" --fast sum-two -- ./a.out
