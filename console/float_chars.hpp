@@ -8,8 +8,12 @@
 // scanner reads short decimals itself.
 #pragma once
 
+#include <array>
 #include <charconv>
+#include <cstddef>
 #include <cstdio> // says which C library this is
+#include <cstdlib>
+#include <string> // std::char_traits, not the string class
 #include <system_error>
 
 #include "console/inlining.hpp"
@@ -21,14 +25,31 @@
 #endif
 
 #if !CONSOLE_LIBRARY_FLOAT_CHARS
-#include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #endif
 
 namespace console {
+
+// The longest run strtod is given here: the scanner refuses longer ones.
+inline constexpr std::size_t longest_strtod_run = 4096;
+
+struct Strtod {
+    double value;
+    std::size_t taken; // how many characters strtod took
+};
+
+// strtod of a run of at most longest_strtod_run characters, copied to be ended by the
+// zero it needs. Out of line: the room for the longest run, inlined, would make its
+// callers' frames as large.
+CONSOLE_OUT_OF_LINE inline Strtod strtod_of(const char *first, std::size_t length) {
+    std::array<char, longest_strtod_run + 1> text;
+    std::char_traits<char>::copy(text.data(), first, length); // nothing, when length is 0
+    text[length] = '\0';
+    char *end = nullptr;
+    const double value = std::strtod(text.data(), &end);
+    return {value, static_cast<std::size_t>(end - text.data())};
+}
 
 #if CONSOLE_LIBRARY_FLOAT_CHARS
 
@@ -49,25 +70,18 @@ inline char *to_chars_general6(char *first, char *last, double value) {
     return first + length;
 }
 
-// The longest run strtod is given here: the scanner refuses longer ones.
-inline constexpr std::size_t longest_strtod_run = 4096;
-
 // Only for runs already checked to be decimal numbers, of at most longest_strtod_run
 // characters: strtod would also take hex floats, "inf" and "nan". Like from_chars,
-// leaves value alone when out of range. Out of line: the room for the longest run,
-// inlined, would make its callers' frames as large.
-CONSOLE_OUT_OF_LINE inline std::from_chars_result
-from_chars_double(const char *first, const char *last, double &value) {
-    if (static_cast<std::size_t>(last - first) > longest_strtod_run) {
+// leaves value alone when out of range.
+inline std::from_chars_result from_chars_double(const char *first, const char *last,
+                                                double &value) {
+    const auto length = static_cast<std::size_t>(last - first);
+    if (length > longest_strtod_run) {
         return {first, std::errc::invalid_argument};
     }
-    std::array<char, longest_strtod_run + 1> text; // strtod needs the terminating zero
-    std::copy(first, last, text.data());
-    text[static_cast<std::size_t>(last - first)] = '\0';
-    char *end = nullptr;
     errno = 0;
-    const double parsed = std::strtod(text.data(), &end);
-    const char *stop = first + (end - text.data());
+    const auto [parsed, taken] = strtod_of(first, length);
+    const char *stop = first + taken;
     if (stop == first) {
         return {first, std::errc::invalid_argument};
     }

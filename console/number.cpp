@@ -16,9 +16,7 @@
 
 namespace console {
 
-#if !CONSOLE_LIBRARY_FLOAT_CHARS
 static_assert(longest_number <= longest_strtod_run);
-#endif
 
 Input::Input(Fill fill, std::size_t capacity)
     : fill_(fill), buffer_(static_cast<char *>(std::malloc(capacity))), capacity_(capacity) {
@@ -197,15 +195,6 @@ Scanned<std::int32_t> parse_integer(std::string_view run) {
     return {value};
 }
 
-// Out of line: the room for the longest run, inlined, would make its callers' frames as
-// large.
-CONSOLE_OUT_OF_LINE double strtod_of(std::string_view run) {
-    std::array<char, longest_number + 1> text; // strtod needs the terminating zero
-    std::char_traits<char>::copy(text.data(), run.data(), run.size());
-    text[run.size()] = '\0';
-    return std::strtod(text.data(), nullptr);
-}
-
 Scanned<double> parse_double(std::string_view run) {
     const std::string_view number = unsigned_form(run);
     double value = 0;
@@ -214,7 +203,7 @@ Scanned<double> parse_double(std::string_view run) {
     if (error == std::errc::result_out_of_range) {
         // from_chars refuses underflow and overflow alike; only overflow is a failure.
         // strtod rounds an underflow to the nearest subnormal or a signed zero.
-        value = strtod_of(run);
+        value = strtod_of(run.data(), run.size()).value;
         if (std::isinf(value)) {
             return failed<double>(ScanError::out_of_range);
         }
