@@ -497,9 +497,10 @@ int main(int argc, char **argv) {
         // on 1, which needs no work, set against the same for a program of nothing but
         // the same divisions (bare-divisions), the faster of integer and floating
         // division, all in turn; prime-check takes each number many times over in one run.
-        // Divisors takes one number a run, so its turns are more, and the bare loop makes
-        // its divisions many times over in each, so that the limit carries no start-up
-        // jitter of its own into the turn's ratio.
+        // A run of divisors takes one number, whose divisions take about as long as the
+        // start of a process moves from run to run, so that one turn's difference can be
+        // near zero or below it: its turns are more, and its ratios are taken over blocks
+        // of them, median against median.
         const int copies = 2000 / scale;
         const auto repeated = [&](const std::string &name, const std::string &number,
                                   std::size_t times) {
@@ -510,6 +511,7 @@ int main(int argc, char **argv) {
         struct Worst {
             std::string number;
             std::vector<double> ours, limit; // microseconds per number, one per trial
+            std::size_t block = 1;           // turns to a ratio
         };
         // Processor time of one run of the command, in seconds.
         const auto cpu = [](const Command &command) {
@@ -519,17 +521,17 @@ int main(int argc, char **argv) {
         // Of the inputs, the one whose median time is the largest.
         const auto hardest = [&](const std::string &name, const std::vector<std::string> &numbers,
                                  const auto &hard_input, const std::string &easy, int per_run,
-                                 int bare_per_run, int trials) {
+                                 int trials, std::size_t block) {
             Worst worst;
             double worst_median = -1;
             const auto bare = [&](const char *division, const std::string &number) {
                 return Command{
-                    {limit("bare-divisions"), name, division, number, std::to_string(bare_per_run)},
+                    {limit("bare-divisions"), name, division, number, std::to_string(per_run)},
                     nothing};
             };
             for (const std::string &number : numbers) {
                 const std::string hard = hard_input(number);
-                Worst trial{number, {}, {}};
+                Worst trial{number, {}, {}, block};
                 for (int i = 0; i < trials; ++i) {
                     const double hard_run = cpu({{program(name)}, hard});
                     const double easy_run = cpu({{program(name)}, easy});
@@ -537,7 +539,7 @@ int main(int argc, char **argv) {
                     const double floating =
                         cpu(bare("floating", number)) - cpu(bare("floating", "1"));
                     trial.ours.push_back((hard_run - easy_run) / per_run * 1e6);
-                    trial.limit.push_back(std::min(integer, floating) / bare_per_run * 1e6);
+                    trial.limit.push_back(std::min(integer, floating) / per_run * 1e6);
                 }
                 if (median(trial.ours) > worst_median) {
                     worst_median = median(trial.ours);
@@ -549,19 +551,15 @@ int main(int argc, char **argv) {
         const Worst prime = hardest(
             "prime-check", {"2147483647", "2147483629", "2147483587", "2147117569", "2146654199"},
             [&](const std::string &number) { return repeated("prime-" + number, number, copies); },
-            repeated("prime-one", "1", copies), copies, copies, quick ? 11 : 51);
+            repeated("prime-one", "1", copies), copies, quick ? 11 : 51, 1);
         const Worst divisors = hardest(
             "divisors", {"2147483647", "2147483646", "2147395600", "2095133040"},
             [&](const std::string &number) { return inputs.make("divisors-" + number, {number}); },
-            inputs.make("divisors-one", {"1"}), 1, 1, quick ? 21 : 201);
+            inputs.make("divisors-one", {"1"}), 1, quick ? 21 : 201, 20);
         std::fprintf(stderr, "pairs: worst-case compute done\n");
         for (const auto &[name, worst] : {std::pair{std::string("prime-check"), prime},
                                           std::pair{std::string("divisors"), divisors}}) {
-            // A run of divisors takes about as long for its divisions as the start of a
-            // process moves from run to run, so one turn's difference can be near zero or
-            // below it: its ratios are taken over blocks of twenty turns, median against
-            // median.
-            const std::size_t block = name == "divisors" ? 20 : 1;
+            const std::size_t block = worst.block;
             std::vector<double> ratios;
             for (std::size_t i = 0; i + block <= worst.ours.size(); i += block) {
                 const auto from = static_cast<std::ptrdiff_t>(i);
