@@ -6,6 +6,7 @@
 #include "process.hpp"
 #include "report.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -178,7 +179,10 @@ int main(int argc, char **argv) {
         }
     }
 
-    // Then generated answers, each dialogue as the project's own program writes it.
+    // Then generated answers, each dialogue as the project's own program writes it. The
+    // time limit asked for is the checked version's: the project's program is held to the
+    // usual one at least, so that a short limit or a slow start never blames it.
+    const auto own_limit = std::max(limit, std::chrono::milliseconds(5000));
     const std::string own = process::program_file(process::own_folder(argv[0]), options.name);
     Answers answers(options.seed);
     int made = 0;
@@ -187,7 +191,7 @@ int main(int argc, char **argv) {
         if (!inputs.insert(input).second) {
             continue; // a program that asks little has few different answers
         }
-        const process::Outcome reference = process::run({own}, input, limit, output_bound);
+        const process::Outcome reference = process::run({own}, input, own_limit, output_bound);
         if (!reference.started) {
             std::fprintf(stderr, "check: o programa do projeto %s nao pode ser iniciado (%s): %s\n",
                          options.name.c_str(), own.c_str(), reference.start_error.c_str());

@@ -90,6 +90,9 @@ fi
 for line in "${faults[@]}"; do
     read -r fault kind at_line at_column timeout words <<<"$line"
     [[ $part == windows || $part == "fault-$fault" ]] || continue
+    # Under wine a program can take over half a second to start on a busy machine; the
+    # versions that end by themselves then get the usual limit, which only bounds a fault.
+    [[ $mode != windows || $fault == key ]] || timeout=5
     started=$SECONDS
     export CHECK_TEST_PIDS=$work/pids
     rm -f "$CHECK_TEST_PIDS"
@@ -133,6 +136,10 @@ if [[ $part == usage || $part == windows ]]; then
     expect "command that cannot start" 2 "nao pode ser iniciado: comando nao encontrado" \
         sum-two -- ./no-such-program
     expect "help" 0 "Uso: check [OPCOES] NOME -- COMANDO" --help
+    # The limit asked for is the version's alone: the project's own program, which makes
+    # the generated cases' dialogues, is not failed by it.
+    expect "a limit shorter than any start" 1 "nao terminou" --timeout 0.0001 --generated 2 \
+        sum-two -- "${wrong[@]}" key
     if [[ $mode == windows ]]; then
         # At a console, a version that writes to its console and waits for a key there
         # reaches neither the checker's screen nor its keys: every case runs into the
