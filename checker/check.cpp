@@ -3,6 +3,7 @@
 // differs from the project's own.
 #include "answers.hpp"
 #include "cases.hpp"
+#include "console/platform.hpp"
 #include "process.hpp"
 #include "report.hpp"
 
@@ -23,6 +24,9 @@ using namespace checker;
 namespace {
 
 constexpr std::size_t output_bound = std::size_t{64} * 1024 * 1024;
+// A million cases of a few answers each run for hours already; a day is the longest case.
+constexpr std::uint64_t most_generated = 1000000;
+constexpr int longest_timeout = 86400;
 
 // How a person starts the checker, for the examples its messages give: `check`, or what
 // the script that started it says (`./run --check`).
@@ -76,7 +80,9 @@ void usage(std::FILE *to) {
 void flush_or_end() {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         if (errno != EPIPE) {
-            std::fprintf(stderr, "check: erro ao escrever: %s\n", std::strerror(errno));
+            const std::string_view why = console::platform::error_text(errno);
+            std::fprintf(stderr, "check: erro ao escrever: %.*s\n", static_cast<int>(why.size()),
+                         why.data());
         }
         std::exit(2);
     }
@@ -118,14 +124,17 @@ Options parse(int argc, char **argv) {
         } else if (word == "--seed") {
             options.seed = number_option<std::uint64_t>(word, at + 1 < argc ? argv[++at] : nullptr);
         } else if (word == "--generated") {
-            options.generated = number_option<int>(word, at + 1 < argc ? argv[++at] : nullptr);
-            if (options.generated < 0) {
-                usage_error("--generated pede um numero de zero para cima");
+            const std::uint64_t generated =
+                number_option<std::uint64_t>(word, at + 1 < argc ? argv[++at] : nullptr);
+            if (generated > most_generated) {
+                usage_error("--generated pede de 0 a " + std::to_string(most_generated) + " casos");
             }
+            options.generated = static_cast<int>(generated);
         } else if (word == "--timeout") {
             options.timeout = number_option<double>(word, at + 1 < argc ? argv[++at] : nullptr);
-            if (!(options.timeout > 0 && options.timeout <= 86400)) {
-                usage_error("--timeout pede segundos acima de zero");
+            if (!(options.timeout > 0 && options.timeout <= longest_timeout)) {
+                usage_error("--timeout pede segundos acima de zero, ate " +
+                            std::to_string(longest_timeout) + " (um dia)");
             }
         } else if (word.starts_with("-")) {
             usage_error("opcao desconhecida '" + std::string(word) + "'");
@@ -186,7 +195,8 @@ int main(int argc, char **argv) {
     const std::string own = process::program_file(process::own_folder(argv[0]), options.name);
     Answers answers(options.seed);
     int made = 0;
-    for (int attempt = 0; made < options.generated && attempt < options.generated * 20; ++attempt) {
+    for (long long attempt = 0; made < options.generated && attempt < 20LL * options.generated;
+         ++attempt) {
         std::string input = answers.next(program);
         if (!inputs.insert(input).second) {
             continue; // a program that asks little has few different answers
@@ -223,10 +233,10 @@ int main(int argc, char **argv) {
             return 2;
         }
         const Verdict verdict = judge(expected, received);
-        passed += verdict.kind == Kind::passed ? 1 : 0;
+        passed += verdict.kind == Difference::none ? 1 : 0;
         if (options.json) {
             std::printf("%s\n", json(options.name, expected, received, verdict).c_str());
-        } else if (!options.quiet && verdict.kind != Kind::passed) {
+        } else if (!options.quiet && verdict.kind != Difference::none) {
             std::printf("%s\n", report(expected, received, verdict, style).c_str());
         }
         flush_or_end();
