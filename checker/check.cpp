@@ -2,8 +2,8 @@
 // on the project's dialogue cases and on generated answers, and says where its dialogue
 // differs from the project's own.
 #include "answers.hpp"
-#include "cases.hpp"
 #include "console/platform.hpp"
+#include "grade.hpp"
 #include "process.hpp"
 #include "report.hpp"
 
@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -167,84 +166,37 @@ Options parse(int argc, char **argv) {
 } // namespace
 
 int main(int argc, char **argv) {
-    Options options = parse(argc, argv);
+    const Options options = parse(argc, argv);
     const Program &program = *find_program(options.name);
-    const auto limit = std::chrono::milliseconds(static_cast<long long>(options.timeout * 1000));
+    Settings settings;
+    settings.all = options.all;
+    settings.generated = options.generated;
+    settings.seed = options.seed;
+    settings.limit = std::chrono::milliseconds(static_cast<long long>(options.timeout * 1000));
+    settings.output_bound = output_bound;
+    settings.own = process::program_file(process::own_folder(argv[0]), options.name);
 
-    // The table's cases first: the well-formed ones, or all of them.
-    std::vector<Case> cases;
-    std::set<std::string> inputs;
-    for (const cases::Table &table : cases::all()) {
-        for (const cases::Dialogue &dialogue : table.cases) {
-            if (dialogue.program != program.name) {
-                continue;
+    const Style style{!options.json && process::colour_terminal() &&
+                          (std::getenv("NO_COLOR") == nullptr || *std::getenv("NO_COLOR") == '\0'),
+                      options.timeout, output_bound};
+    const Grade grade = checker::grade(
+        program, settings, options.command,
+        [&](const Case &expected, const process::Outcome &received, const Verdict &verdict) {
+            if (options.json) {
+                std::printf("%s\n", json(options.name, expected, received, verdict).c_str());
+            } else if (!options.quiet && verdict.kind != Difference::none) {
+                std::printf("%s\n", report(expected, received, verdict, style).c_str());
             }
-            if (!options.all && (dialogue.status != 0 || !well_formed(program, dialogue.input))) {
-                continue;
-            }
-            cases.push_back({std::string(table.suite) + "/" + dialogue.name, dialogue.input,
-                             dialogue.output, dialogue.status});
-            inputs.insert(dialogue.input);
-        }
+            flush_or_end();
+        });
+    if (!grade.error.empty()) {
+        std::fprintf(stderr, "check: %s\n", grade.error.c_str());
+        return 2;
     }
-
-    // Then generated answers, each dialogue as the project's own program writes it. The
-    // time limit asked for is the checked version's: the project's program is held to the
-    // usual one at least, so that a short limit or a slow start never blames it.
-    const auto own_limit = std::max(limit, std::chrono::milliseconds(5000));
-    const std::string own = process::program_file(process::own_folder(argv[0]), options.name);
-    Answers answers(options.seed);
-    int made = 0;
-    for (long long attempt = 0; made < options.generated && attempt < 20LL * options.generated;
-         ++attempt) {
-        std::string input = answers.next(program);
-        if (!inputs.insert(input).second) {
-            continue; // a program that asks little has few different answers
-        }
-        const process::Outcome reference = process::run({own}, input, own_limit, output_bound);
-        if (!reference.started) {
-            std::fprintf(stderr, "check: o programa do projeto %s nao pode ser iniciado (%s): %s\n",
-                         options.name.c_str(), own.c_str(), reference.start_error.c_str());
-            return 2;
-        }
-        // Answers of the asked kind never make the project's program fail.
-        if (reference.timed_out || reference.output_cut || reference.status != 0) {
-            std::fprintf(stderr,
-                         "check: o programa do projeto %s (%s) falhou com as respostas %s\n",
-                         options.name.c_str(), own.c_str(), input.c_str());
-            return 2;
-        }
-        ++made;
-        char name[32];
-        std::snprintf(name, sizeof name, "gerado/%d", made);
-        cases.push_back({name, input, reference.output, reference.status});
-    }
-
-    Style style{!options.json && process::colour_terminal() &&
-                    (std::getenv("NO_COLOR") == nullptr || *std::getenv("NO_COLOR") == '\0'),
-                options.timeout, output_bound};
-    int passed = 0;
-    for (const Case &expected : cases) {
-        const process::Outcome received =
-            process::run(options.command, expected.input, limit, output_bound);
-        if (!received.started) {
-            std::fprintf(stderr, "check: o comando '%s' nao pode ser iniciado: %s\n",
-                         options.command.front().c_str(), received.start_error.c_str());
-            return 2;
-        }
-        const Verdict verdict = judge(expected, received);
-        passed += verdict.kind == Difference::none ? 1 : 0;
-        if (options.json) {
-            std::printf("%s\n", json(options.name, expected, received, verdict).c_str());
-        } else if (!options.quiet && verdict.kind != Difference::none) {
-            std::printf("%s\n", report(expected, received, verdict, style).c_str());
-        }
-        flush_or_end();
-    }
+    const bool all_passed = grade.passed == grade.cases.size();
     if (!options.json) {
-        const std::string summary = options.name + ": " + std::to_string(passed) + " de " +
-                                    std::to_string(cases.size()) + " casos certos";
-        const bool all_passed = passed == static_cast<int>(cases.size());
+        const std::string summary = options.name + ": " + std::to_string(grade.passed) + " de " +
+                                    std::to_string(grade.cases.size()) + " casos certos";
         if (style.colour) {
             std::printf("\x1b[1;%sm%s\x1b[0m\n", all_passed ? "32" : "31", summary.c_str());
         } else {
@@ -252,5 +204,5 @@ int main(int argc, char **argv) {
         }
     }
     flush_or_end();
-    return passed == static_cast<int>(cases.size()) ? 0 : 1;
+    return all_passed ? 0 : 1;
 }
