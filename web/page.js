@@ -64,6 +64,11 @@ const liveElement = document.getElementById('terminal');
 const replayElement = document.getElementById('replay-terminal');
 const encoder = new TextEncoder();
 
+// A screen afresh, queued after what the terminal has still to show. Backspace there
+// goes back over the end of a wrapped line (reverse wraparound), so that the echo of an
+// erased answer longer than a row is erased whole.
+const freshScreen = '\x1bc\x1b[?45h';
+
 // The columns follow the terminal's width, up to the programs' 80; the rows stay.
 function fitColumns() {
   const element = replaying ? replayElement : liveElement;
@@ -510,7 +515,7 @@ async function start(name) {
   const run = new Run(name);
   current = run;
   closeReplay();
-  terminal.reset();
+  terminal.write(freshScreen);
   title.textContent = name;
   status.textContent = 'Executando ' + name + '...';
   document.body.dataset.state = 'running';
@@ -633,8 +638,7 @@ function showStep(number) {
   markLine(step.line);
   const token = ++replayToken;
   document.body.dataset.replay = 'drawing';
-  // A reset in the queue of writes: reset() would act before the writes still queued.
-  replayTerminal.write('\x1bc');
+  replayTerminal.write(freshScreen);
   let left = step.end;
   for (const chunk of run.chunks) {
     if (left <= 0) {
