@@ -16,9 +16,9 @@
 #include <gtest/gtest.h>
 
 #include "console/console.hpp"
-#include "console/float_chars.hpp"
-#include "console/number.hpp"
-#include "console/platform.hpp"
+#include "detail/float_chars.hpp"
+#include "detail/number.hpp"
+#include "detail/platform.hpp"
 
 namespace {
 
