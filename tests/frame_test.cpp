@@ -520,6 +520,19 @@ TEST(IntegerTest, DividesAsTruncatingIntegersWhateverTheDivisor) {
     }
 }
 
+// A zero divisor has no quotient; on x86-64 the floating path would give one silently.
+// Release builds leave the check out, as they leave every assertion.
+TEST(IntegerDeathTest, ADivisionByZeroStopsADebugBuild) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "assertions are checked in debug builds only";
+#else
+    using console::Integer;
+    volatile std::int32_t zero = 0; // not a constant: the divisor held in an Integer
+    EXPECT_DEATH(static_cast<void>(Integer{7} / Integer{zero}), "divided by zero");
+    EXPECT_DEATH(static_cast<void>(Integer{7} % Integer{zero}), "divided by zero");
+#endif
+}
+
 TEST(ErrorTextTest, ErrorsWithoutAPortugueseNameKeepTheSystemsText) {
     EXPECT_EQ(console::platform::error_text(EDOM), std::strerror(EDOM));
     EXPECT_NE(console::platform::error_text(ENOSPC), std::strerror(ENOSPC));

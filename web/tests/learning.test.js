@@ -280,14 +280,14 @@ inEachEngine(site, (served) => {
     });
   });
 
-  // axe-core's violations of impact serious or critical on the page as it stands.
+  // axe-core's violations, of any impact, on the page as it stands.
   async function axeViolations(page) {
     if (!(await page.evaluate(() => Boolean(window.axe)))) {
       await page.addScriptTag({path: axeScript});
     }
     return page.evaluate(async () => {
       const results = await window.axe.run(document, {resultTypes: ['violations']});
-      return results.violations.filter((v) => ['serious', 'critical'].includes(v.impact))
+      return results.violations
         .map((v) => `${v.id}: ${v.nodes.map((node) => node.target.join(' ')).join(', ')}`);
     });
   }
@@ -298,7 +298,7 @@ inEachEngine(site, (served) => {
   describe('any screen', {concurrency: 4}, () => {
     for (const [width, height, scheme] of [[320, 640, 'light'], [2560, 1440, 'light'],
       [1280, 800, 'dark']]) {
-      test(`${width} px wide, ${scheme}: no side scroll, no serious accessibility fault`,
+      test(`${width} px wide, ${scheme}: no side scroll, no accessibility fault`,
         async () => {
           const page = await openPage('', {width, height, scheme});
           await page.waitForFunction(() => document.body.dataset.state === 'idle');

@@ -3,6 +3,7 @@
 // visible before the program waits for an answer, at the pause and at every end.
 #pragma once
 
+#include <cassert>
 #include <compare>
 #include <cstdint>
 #include <limits>
@@ -74,6 +75,7 @@ class Integer {
     // Truncates toward zero. The one quotient beyond 32 bits, the smallest value
     // divided by -1, wraps to itself. The divisor must not be zero.
     friend constexpr Integer operator/(Integer a, Integer b) {
+        assert(b.value_ != 0 && "an Integer divided by zero");
         if constexpr (floating_division) {
             return floating_quotient(a, b);
         } else {
@@ -82,6 +84,7 @@ class Integer {
     }
     // Takes the sign of the dividend, so a / b * b + a % b == a.
     friend constexpr Integer operator%(Integer a, Integer b) {
+        assert(b.value_ != 0 && "an Integer divided by zero");
         if constexpr (floating_division) {
             return a - floating_quotient(a, b) * b;
         } else {
@@ -118,7 +121,8 @@ class Integer {
   private:
     // A divisor held in an Integer, as a loop's candidate, is divided in floating point
     // on x86-64, where a double division has a shorter latency than a 32-bit integer
-    // one. Elsewhere the division stays integer, the
+    // one; a divisor of zero would give an infinity there, whose conversion back has no
+    // defined value, hence the check above. Elsewhere the division stays integer, the
     // faster of the two in the web module (docs/performance.md has the measurements).
 #if defined(__x86_64__) || defined(_M_X64)
     static constexpr bool floating_division = true;
