@@ -700,20 +700,14 @@ window.addEventListener('popstate', () => {
   }
 });
 
-// Lines of a list file: "name rest", comments and blank lines left out.
-const entries = (text) =>
-  text.split('\n').map((line) => /^([a-z0-9-]+)\s+(.+)$/.exec(line)).filter(Boolean);
-
-// The programs grouped by folder, each with its description in Portuguese.
+// The programs grouped by folder, each with its description in Portuguese (the build
+// makes programs.json of programs.txt).
 const known = new Set();
-Promise.all(['programs.txt', 'descriptions.txt'].map((file) =>
-  fetch(file).then((response) => response.text())))
-  .then(([programs, descriptions]) => {
-    const described = new Map(entries(descriptions).map(([, name, text]) => [name, text]));
+fetch('programs.json').then((response) => response.json())
+  .then((programs) => {
     let chapter = null;
     let items = null;
-    for (const [, name, rest] of entries(programs)) {
-      const folder = rest.split(/\s+/)[0];
+    for (const {name, folder, description} of programs) {
       if (folder !== chapter) {
         chapter = folder;
         const [heading, about] = chapters[folder] || [folder, ''];
@@ -736,7 +730,7 @@ Promise.all(['programs.txt', 'descriptions.txt'].map((file) =>
         event.preventDefault();
         choose(name);
       });
-      item.append(link, ' ' + (described.get(name) || ''));
+      item.append(link, ' ' + description);
       items.append(item);
     }
     fitColumns();

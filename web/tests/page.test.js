@@ -198,17 +198,14 @@ inEachEngine(site, (served) => {
     test('lists every program with its description', async () => {
       const {page} = await openPage('');
       const listed = await page.$$eval('#programs li', (items) => items.map((item) => item.textContent));
-      const entries = (file) => fs.readFileSync(path.join(root, file), 'utf8').split('\n')
-        .filter((line) => /^[a-z]/.test(line));
-      const names = (lines) => lines.map((line) => line.split(/\s+/)[0]);
-      const described = entries('web/descriptions.txt');
       // Every program, in the order of programs.txt, with its Portuguese description.
-      assert.deepEqual(names(described), names(entries('programs.txt')));
-      assert.deepEqual(listed, described.map((line) => line.replace(/^(\S+)\s+/, '$1 ')));
+      const programs = fs.readFileSync(path.join(root, 'programs.txt'), 'utf8').split('\n')
+        .map((line) => /^([a-z0-9-]+)\s+(\S+)\s+\S+\s+.* \| (.+)$/.exec(line)).filter(Boolean);
+      assert.deepEqual(listed, programs.map(([, name, , portuguese]) => name + ' ' + portuguese));
       // In chapters, one per folder in the order of programs.txt, each headed in words of
       // its own (not the folder's name) with a sentence on it.
       const folders = new Map();
-      for (const [name, folder] of entries('programs.txt').map((line) => line.split(/\s+/))) {
+      for (const [, name, folder] of programs) {
         folders.set(folder, [...(folders.get(folder) || []), name]);
       }
       const chapters = await page.$$eval('#programs section', (sections) => sections.map((section) =>
