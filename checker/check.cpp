@@ -2,7 +2,7 @@
 // on the project's dialogue cases and on generated answers, and says where its dialogue
 // differs from the project's own.
 #include "answers.hpp"
-#include "console/platform.hpp"
+#include "detail/platform.hpp" // the system's error texts in Portuguese, as the frame says them
 #include "grade.hpp"
 #include "process.hpp"
 #include "report.hpp"
