@@ -65,8 +65,8 @@ const Dialogue count_in_range[] = {
     {"OutsideOnBothSides", "count-in-range", "-150\n-100\n1e300\n50\n250\n0\n", counted(6, "0")},
     {"NegativeZeroEnds", "count-in-range", "150\n-0\n150\n0\n", counted(2, "1")},
     {"TinyIsNotZero", "count-in-range", "1e-300\n150\n0\n", counted(3, "1")},
-    {"AMillionInScientificNotation", "count-in-range", million_in_range(),
-     counted(1000001, "1e+06")},
+    {"AMillionInScientificNotation", "count-in-range", million_in_range,
+     [] { return counted(1000001, "1e+06"); }},
     {"EndBeforeTheZeroFails", "count-in-range", "150\n", range_prompt + range_prompt, 1},
     {"JunkFails", "count-in-range", "150\nzero\n", range_prompt + range_prompt, 1},
 };

@@ -49,6 +49,17 @@ std::string_view line_at(std::string_view text, std::size_t at) {
 // A long line is shown around the byte that differs, at most this many bytes each side.
 constexpr std::size_t reach = 60;
 
+std::string visible(std::string_view line, std::size_t marked, std::size_t *column);
+
+// The start of a text, visible as below, and its length when it goes on.
+std::string excerpt(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) {
+        return visible(text, same, nullptr);
+    }
+    return visible(text.substr(0, limit), same, nullptr) + "... (" + std::to_string(text.size()) +
+           " bytes)";
+}
+
 // A line as it would stand in a program's text, between quotes, so that blanks at its
 // end and its line feed show; `marked` is the byte whose column is returned.
 std::string visible(std::string_view line, std::size_t marked, std::size_t *column) {
@@ -101,10 +112,50 @@ std::string visible(std::string_view line, std::size_t marked, std::size_t *colu
     return text + "\"";
 }
 
+// The length of the well-formed UTF-8 sequence that starts the text, 0 for a byte that
+// starts none: no overlong forms, no surrogates, nothing above U+10FFFF.
+std::size_t utf8_length(std::string_view text) {
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xbf; // the range of the second byte
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        low = lead == 0xe0 ? 0xa0 : 0x80;
+        high = lead == 0xed ? 0x9f : 0xbf;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        low = lead == 0xf0 ? 0x90 : 0x80;
+        high = lead == 0xf4 ? 0x8f : 0xbf;
+    }
+    if (length == 0 || text.size() < length || byte(1) < low || byte(1) > high) {
+        return 0;
+    }
+    for (std::size_t at = 2; at < length; ++at) {
+        if (byte(at) < 0x80 || byte(at) > 0xbf) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+// Valid UTF-8 stands as it is; a byte that is no part of it stands as \u00XX, which
+// therefore always means that byte.
 std::string json_string(std::string_view text) {
     std::string quoted = "\"";
-    for (const char c : text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const char c = text[at];
         const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) {
+            const std::size_t length = utf8_length(text.substr(at));
+            if (length > 0) {
+                quoted += text.substr(at, length);
+                at += length;
+                continue;
+            }
+        }
         if (c == '"' || c == '\\') {
             quoted += '\\';
             quoted += c;
@@ -117,6 +168,7 @@ std::string json_string(std::string_view text) {
         } else {
             quoted += c;
         }
+        ++at;
     }
     return quoted + "\"";
 }
@@ -152,25 +204,25 @@ bool only_blanks(std::string_view text) {
     return !text.empty() && text.find_first_not_of(" \t") == std::string_view::npos;
 }
 
-const char *kind_name(Kind kind) {
+const char *kind_name(Difference kind) {
     switch (kind) {
-    case Kind::passed:
+    case Difference::none:
         return "certo";
-    case Kind::text:
+    case Difference::text:
         return "texto";
-    case Kind::number:
+    case Difference::number:
         return "numero";
-    case Kind::missing:
+    case Difference::missing:
         return "falta-saida";
-    case Kind::extra:
+    case Difference::extra:
         return "saida-a-mais";
-    case Kind::status:
+    case Difference::status:
         return "status";
-    case Kind::not_ended:
+    case Difference::not_ended:
         return "nao-terminou";
-    case Kind::crashed:
+    case Difference::crashed:
         return "sinal";
-    case Kind::endless:
+    case Difference::endless:
         return "saida-sem-fim";
     }
     return "";
@@ -234,20 +286,20 @@ Verdict judge(const Case &expected, const process::Outcome &received) {
         verdict.column = feed == std::string_view::npos ? at + 1 : at - feed;
     }
     if (received.timed_out) {
-        verdict.kind = Kind::not_ended;
+        verdict.kind = Difference::not_ended;
     } else if (received.output_cut) {
-        verdict.kind = Kind::endless;
+        verdict.kind = Difference::endless;
     } else if (received.signal != 0 || received.exception != 0) {
-        verdict.kind = Kind::crashed;
+        verdict.kind = Difference::crashed;
     } else if (at != same) {
-        verdict.kind = at == expected.output.size()   ? Kind::extra
-                       : at == received.output.size() ? Kind::missing
+        verdict.kind = at == expected.output.size()   ? Difference::extra
+                       : at == received.output.size() ? Difference::missing
                        : number_at(expected.output, at) && number_at(received.output, at) &&
                                (in_number(expected.output[at]) || in_number(received.output[at]))
-                           ? Kind::number
-                           : Kind::text;
+                           ? Difference::number
+                           : Difference::text;
     } else if (received.status != expected.status) {
-        verdict.kind = Kind::status;
+        verdict.kind = Difference::status;
     }
     return verdict;
 }
@@ -259,19 +311,19 @@ std::string report(const Case &expected, const process::Outcome &received, const
     std::string headline;
     std::string advice;
     switch (verdict.kind) {
-    case Kind::passed:
+    case Difference::none:
         return "";
-    case Kind::text:
-    case Kind::number:
-    case Kind::missing:
-    case Kind::extra:
+    case Difference::text:
+    case Difference::number:
+    case Difference::missing:
+    case Difference::extra:
         headline = difference_text(expected, received.output, verdict);
         break;
-    case Kind::status:
+    case Difference::status:
         headline = "status de saida " + std::to_string(received.status) + ", esperado " +
                    std::to_string(expected.status) + " (o dialogo esta certo)";
         break;
-    case Kind::not_ended: {
+    case Difference::not_ended: {
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%g", style.timeout_seconds);
         headline = std::string("nao terminou em ") + seconds +
@@ -282,7 +334,7 @@ std::string report(const Case &expected, const process::Outcome &received, const
             "    depois da ultima; no fim o programa deve terminar sem esperar tecla.";
         break;
     }
-    case Kind::crashed:
+    case Difference::crashed:
         if (received.exception != 0) {
             char code[32];
             std::snprintf(code, sizeof code, "0x%08lX", received.exception);
@@ -292,19 +344,20 @@ std::string report(const Case &expected, const process::Outcome &received, const
                        signal_name(received.signal);
         }
         break;
-    case Kind::endless:
+    case Difference::endless:
         headline = "escreveu mais de " + megabytes(style.output_bound) +
                    " sem terminar: a saida foi cortada e o processo encerrado";
         break;
     }
 
     std::string text = paint("1;31", "x " + expected.name) + ": " + paint("1", headline) + "\n";
-    text += "    respostas: " + visible(expected.input, same, nullptr) + "\n";
+    text += "    respostas: " + excerpt(expected.input, 2 * reach) + "\n";
     if (!advice.empty()) {
         text += "    " + advice + "\n";
     }
-    const bool output_kind = verdict.kind == Kind::text || verdict.kind == Kind::number ||
-                             verdict.kind == Kind::missing || verdict.kind == Kind::extra;
+    const bool output_kind =
+        verdict.kind == Difference::text || verdict.kind == Difference::number ||
+        verdict.kind == Difference::missing || verdict.kind == Difference::extra;
     if (output_kind && received.status >= 0 && received.status != expected.status) {
         text += "    e o status de saida " + std::to_string(received.status) + ", esperado " +
                 std::to_string(expected.status) + "\n";
@@ -318,7 +371,7 @@ std::string report(const Case &expected, const process::Outcome &received, const
         const std::size_t line_start = verdict.offset - (verdict.column - 1);
         if (line_start > 0) {
             text += "    linha " + std::to_string(verdict.line - 1) + ":   " +
-                    visible(line_at(wanted, line_start - 1), same, nullptr) + "\n";
+                    excerpt(line_at(wanted, line_start - 1), 2 * reach) + "\n";
         }
         std::size_t column = 0;
         const std::string shown_wanted =
@@ -337,8 +390,7 @@ std::string report(const Case &expected, const process::Outcome &received, const
                 std::to_string(verdict.column) + "\n";
     }
     if (!received.error.empty()) {
-        text += "    saida de erro (nao comparada): " +
-                visible(std::string_view(received.error).substr(0, 400), same, nullptr) + "\n";
+        text += "    saida de erro (nao comparada): " + excerpt(received.error, 400) + "\n";
     }
     return text;
 }
@@ -348,7 +400,7 @@ std::string json(const std::string &program, const Case &expected, const process
     std::string text = "{\"program\":" + json_string(program) +
                        ",\"case\":" + json_string(expected.name) +
                        ",\"answers\":" + json_string(expected.input) +
-                       ",\"passed\":" + (verdict.kind == Kind::passed ? "true" : "false") +
+                       ",\"passed\":" + (verdict.kind == Difference::none ? "true" : "false") +
                        ",\"kind\":\"" + kind_name(verdict.kind) + "\"";
     if (verdict.line != 0) {
         text += ",\"line\":" + std::to_string(verdict.line) +

@@ -16,8 +16,8 @@ struct Case {
     int status = 0;
 };
 
-enum class Kind {
-    passed,
+enum class Difference {
+    none,      // the case passed
     text,      // a different text
     number,    // a different number
     missing,   // the output stops short
@@ -29,7 +29,7 @@ enum class Kind {
 };
 
 struct Verdict {
-    Kind kind = Kind::passed;
+    Difference kind = Difference::none;
     std::size_t offset = 0; // the first differing byte
     std::size_t line = 0;   // its line and column, from 1
     std::size_t column = 0;

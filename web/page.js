@@ -451,6 +451,8 @@ async function showSource(name) {
   sourceName = name;
   marked = null;
   code.replaceChildren();
+  // Named for its file: the section around it is the one called Codigo-fonte.
+  source.setAttribute('aria-label', name + '.cpp');
   const response = await fetch('source/' + name + '.cpp');
   const text = await response.text();
   if (sourceName !== name) {
