@@ -21,6 +21,8 @@ if(NOT console_trace_python)
 endif()
 
 set(console_traced ${CMAKE_BINARY_DIR}/traced)
+# The tool reads a program as the compiler does: through the frame's public headers.
+set(console_trace_includes "-I$<JOIN:$<TARGET_PROPERTY:console,INTERFACE_INCLUDE_DIRECTORIES>,;-I>")
 set(console_trace_tables "")
 
 # The copy of SOURCE that program NAME is compiled from, in VARIABLE.
@@ -31,11 +33,11 @@ function(console_traced_source name source variable)
     OUTPUT ${copy} ${table}
     COMMAND ${console_trace_python} ${PROJECT_SOURCE_DIR}/web/instrument.py
             ${PROJECT_SOURCE_DIR}/${source} ${copy} ${table} ${copy}.d
-            -- -I${PROJECT_SOURCE_DIR}
+            -- "${console_trace_includes}"
     DEPENDS ${PROJECT_SOURCE_DIR}/${source} ${PROJECT_SOURCE_DIR}/web/instrument.py
     DEPFILE ${copy}.d
     COMMENT "Instrumenting ${source} for the page's steps"
-    VERBATIM)
+    VERBATIM COMMAND_EXPAND_LISTS)
   set(${variable} ${copy} PARENT_SCOPE)
   set(console_trace_tables ${console_trace_tables} "${name}=${table}" PARENT_SCOPE)
 endfunction()

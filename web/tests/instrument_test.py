@@ -2,7 +2,7 @@
 """web/instrument.py: the copies it makes keep every line where it was, its tables name
 the lines of the statements, it writes nothing but its outputs, and a source it cannot
 instrument is refused with its file and line.
-    instrument_test.py PYTHON ROOT
+    instrument_test.py PYTHON ROOT COMPILER FLAGS...
 """
 import hashlib
 import json
@@ -13,7 +13,7 @@ import tempfile
 import unittest
 from concurrent.futures import ThreadPoolExecutor
 
-PYTHON, ROOT = sys.argv[1], sys.argv[2]
+PYTHON, ROOT, FLAGS = sys.argv[1], sys.argv[2], sys.argv[3:]
 TOOL = os.path.join(ROOT, 'web', 'instrument.py')
 
 
@@ -28,7 +28,7 @@ def programs():
 def instrument(source, folder):
     base = os.path.join(folder, os.path.basename(source))
     done = subprocess.run([PYTHON, TOOL, source, base + '.cpp', base + '.json', base + '.d',
-                           '--', '-I' + ROOT], capture_output=True, text=True)
+                           '--'] + FLAGS, capture_output=True, text=True)
     return done, base
 
 
