@@ -13,6 +13,15 @@ const columns = 80; // the most the programs are written for; fewer on a narrow 
 const rows = 24;
 const keptSteps = 20000;
 const keptBytes = 4 << 20; // what the screens of the kept steps may hold, at most
+// Flow control: a program can write far faster than the terminal takes it in, which
+// drops what it cannot hold. After every so many bytes written the terminal is asked to
+// say when it has taken them in; with too many such answers outstanding the program is
+// held at its next operation until the terminal is nearly through. It is also held
+// after a slice of time, so that the page goes on drawing and taking keys meanwhile.
+const bytesPerCheck = 100000;
+const checksAhead = {most: 5, goOn: 2};
+const sliceMs = 10;
+const stepsPerClock = 1024; // the clock is read at every so many operations, not at each
 
 const dark = window.matchMedia('(prefers-color-scheme: dark)');
 const themes = {
@@ -115,6 +124,16 @@ const compiled = fetch('console.wasm')
   .then((response) => response.arrayBuffer())
   .then((bytes) => WebAssembly.compile(bytes));
 
+// Calls fn once the page has had a turn for its events and drawing: sooner than a
+// timer, which browsers delay by 4 ms once nested.
+const turns = new MessageChannel();
+const afterTurn = [];
+turns.port1.onmessage = () => afterTurn.shift()();
+function afterATurn(fn) {
+  afterTurn.push(fn);
+  turns.port2.postMessage(null);
+}
+
 // What the terminal shows for a typed character: control characters as ^X.
 function echoOf(character) {
   const code = character.charCodeAt(0);
@@ -145,6 +164,11 @@ class Run {
     this.steps = []; // {kind, line, end}: end is where its screen ends in the log
     this.sourceLine = 0; // the line of the operation the program is in
     this.lastKind = -1;
+    this.unchecked = 0; // bytes written since the terminal was last asked to say
+    this.checks = 0; // the terminal's answers still to come
+    this.held = null; // the way on of a program held until the terminal catches up
+    this.sliceStart = 0;
+    this.unclocked = 0;
   }
 
   // Everything the terminal shows of a run goes through here.
@@ -152,7 +176,14 @@ class Run {
     if (this.ended) {
       return;
     }
-    terminal.write(data);
+    this.unchecked += data.length;
+    if (this.unchecked < bytesPerCheck) {
+      terminal.write(data);
+    } else {
+      this.unchecked = 0;
+      this.checks++;
+      terminal.write(data, () => this.caughtUp());
+    }
     if (this.logged >= this.needed) {
       return;
     }
@@ -163,6 +194,36 @@ class Run {
     if (!this.full && this.logged > keptBytes) {
       this.keepOnly(this.steps.length);
     }
+  }
+
+  caughtUp() {
+    this.checks--;
+    if (this.held && this.checks <= checksAhead.goOn) {
+      const goOn = this.held;
+      this.held = null;
+      goOn();
+    }
+  }
+
+  // As an operation begins: what to call with the program's way on if it is to be held
+  // there, or null.
+  hold() {
+    if (this.checks <= checksAhead.most) {
+      if (++this.unclocked < stepsPerClock) {
+        return null;
+      }
+      this.unclocked = 0;
+      if (performance.now() - this.sliceStart < sliceMs) {
+        return null;
+      }
+    }
+    return (goOn) => {
+      if (this.checks > checksAhead.most) {
+        this.held = goOn;
+      } else {
+        afterATurn(goOn);
+      }
+    };
   }
 
   // An operation begins: the one before it has ended, with what it had written and
@@ -382,12 +443,16 @@ class Run {
         this.show(bytes);
         return 0;
       },
-      step: (kind, line, buffered) => this.begin(kind, line, buffered),
+      step: (kind, line, buffered) => {
+        this.begin(kind, line, buffered);
+        return this.hold();
+      },
       // The program may end while it runs on from a read: onExit has said so.
       resume: (wakeUp, value) => {
         if (this.ended) {
           return; // interrupted: the instance is dropped where it stands
         }
+        this.sliceStart = performance.now();
         try {
           wakeUp(value);
         } catch (error) {

@@ -69,7 +69,8 @@ const launch = (engine = 'chromium', options = {}) => launchers[engine](options)
 // The site served on 127.0.0.1 and one browser of the engine, for the tests of one
 // engine: started before their first test, ended after their last (a dark Firefox as
 // well, once a page asks for it). openPage opens a new page at QUERY, in the light or
-// dark scheme, with the page's own errors collected in page.errors.
+// dark scheme, with the page's own errors collected in page.errors; preload is run in
+// the page before any of its scripts.
 function servedSite(site, engine = 'chromium') {
   const {before, after} = require('node:test');
   const {serve} = require('../serve.js');
@@ -93,7 +94,7 @@ function servedSite(site, engine = 'chromium') {
   });
   return {
     engine,
-    async openPage(query, {width, height, touch = false, scheme = 'light'}) {
+    async openPage(query, {width, height, touch = false, scheme = 'light', preload}) {
       const page = await (await browserFor(scheme)).browser.newPage();
       await page.setViewport({width, height, hasTouch: touch, isMobile: touch});
       if (engine === 'chromium') {
@@ -101,6 +102,9 @@ function servedSite(site, engine = 'chromium') {
       }
       page.errors = [];
       page.on('pageerror', (error) => page.errors.push(error.message));
+      if (preload) {
+        await page.evaluateOnNewDocument(preload);
+      }
       await page.goto(address + query);
       return page;
     },
