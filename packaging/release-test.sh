@@ -2,8 +2,8 @@
 # The release as a teacher gets it: each archive unpacked into an empty folder and a
 # dialogue run from there (the Windows one under wine), the .deb checked by lintian and
 # installed into a throw-away root, the page's zip served by a plain static web host
-# under a folder of its own and opened in headless Chromium; and each archive holds
-# what docs/packages.md lists, nothing more.
+# under a folder of its own and opened in headless Chromium, and opened from the disk;
+# and each archive holds what docs/packages.md lists, nothing more.
 # Usage: packaging/release-test.sh [BUILD_DIR]   (after cmake --workflow --preset release
 # and npm ci --prefix web; BUILD_DIR is build-release/ by default)
 set -uo pipefail
@@ -251,6 +251,8 @@ site_archive() {
     check "the unpacked site works from a plain static host, in a folder" site_opens
     check "the unpacked site works from a host that serves .wasm as any other file" \
         site_opens application/octet-stream
+    check "the unpacked site works opened from the disk" \
+        node "$root/packaging/site-check.js" "file://$work/host/turma/index.html"
 }
 
 for archive in $packages/console-programs-$version-linux-x86_64.tar.gz \

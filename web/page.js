@@ -104,9 +104,7 @@ reader.addEventListener('change', () => {
 liveElement.addEventListener('click', () => terminal.focus());
 
 // The module is fetched and compiled once; every run instantiates it anew.
-const compiled = fetch('console.wasm')
-  .then((response) => response.arrayBuffer())
-  .then((bytes) => WebAssembly.compile(bytes));
+const compiled = siteFiles.module('console.wasm');
 
 // What the terminal shows for a typed character: control characters as ^X.
 function echoOf(character) {
@@ -451,8 +449,7 @@ async function showSource(name) {
   sourceName = name;
   marked = null;
   code.replaceChildren();
-  const response = await fetch('source/' + name + '.cpp');
-  const text = await response.text();
+  const text = await siteFiles.text('source/' + name + '.cpp');
   if (sourceName !== name) {
     return;
   }
@@ -525,8 +522,12 @@ async function start(name) {
   showSource(name);
   updateReplay();
   terminal.focus();
-  const module = await compiled;
+  const module = await compiled.catch(() => null);
   if (current !== run) {
+    return;
+  }
+  if (!module) {
+    siteFiles.sayFailure();
     return;
   }
   createConsole({
@@ -700,8 +701,7 @@ const entries = (text) =>
 
 // The programs grouped by folder, each with its description in Portuguese.
 const known = new Set();
-Promise.all(['programs.txt', 'descriptions.txt'].map((file) =>
-  fetch(file).then((response) => response.text())))
+Promise.all(['programs.txt', 'descriptions.txt'].map(siteFiles.text))
   .then(([programs, descriptions]) => {
     const described = new Map(entries(descriptions).map(([, name, text]) => [name, text]));
     let chapter = null;
@@ -741,6 +741,7 @@ Promise.all(['programs.txt', 'descriptions.txt'].map((file) =>
     } else {
       status.textContent = asked ? 'Programa desconhecido: ' + asked : 'Escolha um programa.';
       document.body.dataset.state = 'idle';
+      siteFiles.sayFailure(); // a module that could not be loaded, over that word
     }
   });
 
