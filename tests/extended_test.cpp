@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.hpp"
-#include "console/float_chars.hpp"
+#include "detail/float_chars.hpp"
 #include "console/soft-extended.hpp"
 
 namespace {

@@ -64,6 +64,11 @@ const liveElement = document.getElementById('terminal');
 const replayElement = document.getElementById('replay-terminal');
 const encoder = new TextEncoder();
 
+// A screen afresh, queued after what the terminal has still to show. Backspace there
+// goes back over the end of a wrapped line (reverse wraparound), so that the echo of an
+// erased answer longer than a row is erased whole.
+const freshScreen = '\x1bc\x1b[?45h';
+
 // The columns follow the terminal's width, up to the programs' 80; the rows stay.
 function fitColumns() {
   const element = replaying ? replayElement : liveElement;
@@ -449,6 +454,8 @@ async function showSource(name) {
   sourceName = name;
   marked = null;
   code.replaceChildren();
+  // Named for its file: the section around it is the one called Codigo-fonte.
+  source.setAttribute('aria-label', name + '.cpp');
   const text = await siteFiles.text('source/' + name + '.cpp');
   if (sourceName !== name) {
     return;
@@ -505,7 +512,7 @@ async function start(name) {
   const run = new Run(name);
   current = run;
   closeReplay();
-  terminal.reset();
+  terminal.write(freshScreen);
   title.textContent = name;
   status.textContent = 'Executando ' + name + '...';
   document.body.dataset.state = 'running';
@@ -632,8 +639,7 @@ function showStep(number) {
   markLine(step.line);
   const token = ++replayToken;
   document.body.dataset.replay = 'drawing';
-  // A reset in the queue of writes: reset() would act before the writes still queued.
-  replayTerminal.write('\x1bc');
+  replayTerminal.write(freshScreen);
   let left = step.end;
   for (const chunk of run.chunks) {
     if (left <= 0) {
@@ -695,19 +701,14 @@ window.addEventListener('popstate', () => {
   }
 });
 
-// Lines of a list file: "name rest", comments and blank lines left out.
-const entries = (text) =>
-  text.split('\n').map((line) => /^([a-z0-9-]+)\s+(.+)$/.exec(line)).filter(Boolean);
-
-// The programs grouped by folder, each with its description in Portuguese.
+// The programs grouped by folder, each with its description in Portuguese (the build
+// makes programs.json of programs.txt).
 const known = new Set();
-Promise.all(['programs.txt', 'descriptions.txt'].map(siteFiles.text))
-  .then(([programs, descriptions]) => {
-    const described = new Map(entries(descriptions).map(([, name, text]) => [name, text]));
+siteFiles.text('programs.json').then(JSON.parse)
+  .then((programs) => {
     let chapter = null;
     let items = null;
-    for (const [, name, rest] of entries(programs)) {
-      const folder = rest.split(/\s+/)[0];
+    for (const {name, folder, description} of programs) {
       if (folder !== chapter) {
         chapter = folder;
         const [heading, about] = chapters[folder] || [folder, ''];
@@ -730,7 +731,7 @@ Promise.all(['programs.txt', 'descriptions.txt'].map(siteFiles.text))
         event.preventDefault();
         choose(name);
       });
-      item.append(link, ' ' + (described.get(name) || ''));
+      item.append(link, ' ' + description);
       items.append(item);
     }
     fitColumns();

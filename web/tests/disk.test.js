@@ -79,8 +79,8 @@ const broken = [
    sentence: /^Nao foi possivel abrir console\.wasm do disco: extraia o zip inteiro .*embedded\.js/},
   {name: 'served without the module', lacks: 'console.wasm', disk: false,
    sentence: /^Nao foi possivel carregar console\.wasm do servidor: recarregue a pagina/},
-  {name: 'served without the list of programs', lacks: 'programs.txt', disk: false,
-   sentence: /^Nao foi possivel carregar programs\.txt do servidor/},
+  {name: 'served without the list of programs', lacks: 'programs.json', disk: false,
+   sentence: /^Nao foi possivel carregar programs\.json do servidor/},
 ];
 
 for (const {name, lacks, disk, sentence} of broken) {
