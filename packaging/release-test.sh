@@ -90,6 +90,7 @@ sum-tow|console-programs: unknown program 'sum-tow'; did you mean: sum-two?
 largest|console-programs: unknown program 'largest'; did you mean: largest-of-eleven, largest-until-sentinel?
 xyz|console-programs: unknown program 'xyz'; console-programs --help lists the programs
 parity 7|console-programs: the programs take no arguments
+-- sum-tow|console-programs: unknown program 'sum-tow'; did you mean: sum-two?
 --help extra|console-programs: --help takes no arguments
 --typo|console-programs: unknown option '--typo'; console-programs --help lists the options and the programs
 CASES
@@ -118,6 +119,8 @@ linux_archive() {
     check "the Linux archive's programs are static" all_static "$unpacked/lib/console-programs"
     check "a dialogue through the unpacked launcher" \
         dialogue "$unpacked/bin/console-programs" sum-two
+    check "a dialogue through the unpacked launcher after --" \
+        dialogue "$unpacked/bin/console-programs" -- sum-two
     ln -s "$unpacked/bin/console-programs" "$work/linked-launcher"
     check "a dialogue through a symbolic link to the launcher" \
         dialogue "$work/linked-launcher" sum-two
