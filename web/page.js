@@ -49,6 +49,7 @@ replayTerminal.options.disableStdin = true;
 replayTerminal.options.cursorBlink = false;
 
 const status = document.getElementById('status');
+const message = document.getElementById('message');
 const title = document.getElementById('title');
 const again = document.getElementById('again');
 const list = document.getElementById('programs');
@@ -511,6 +512,7 @@ async function start(name) {
   }
   const run = new Run(name);
   current = run;
+  message.hidden = true;
   closeReplay();
   terminal.write(freshScreen);
   title.textContent = name;
@@ -701,6 +703,34 @@ window.addEventListener('popstate', () => {
   }
 });
 
+// A link that runs a program here, and can be opened apart as well.
+function programLink(name) {
+  const link = document.createElement('a');
+  link.href = '?program=' + name;
+  link.textContent = name;
+  link.addEventListener('click', (event) => {
+    event.preventDefault();
+    choose(name);
+  });
+  return link;
+}
+
+// Said at the top of the page: no program has the name asked for; the names nearest to
+// it, if any, as the run script gives them.
+function sayUnknown(asked) {
+  const shown = asked.length > 60 ? asked.slice(0, 60) + '...' : asked;
+  message.replaceChildren(`O programa "${shown}" nao existe. `);
+  const nearest = nearestNames(asked, [...known]);
+  if (nearest.length > 0) {
+    message.append('Voce quis dizer: ');
+    nearest.forEach((name, i) => message.append(i > 0 ? ', ' : '', programLink(name)));
+    message.append('?');
+  } else {
+    message.append('Escolha um na lista.');
+  }
+  message.hidden = false;
+}
+
 // The programs grouped by folder, each with its description in Portuguese (the build
 // makes programs.json of programs.txt).
 const known = new Set();
@@ -723,14 +753,8 @@ siteFiles.text('programs.json').then(JSON.parse)
       }
       known.add(name);
       const item = document.createElement('li');
-      const link = document.createElement('a');
-      link.href = '?program=' + name;
-      link.textContent = name;
+      const link = programLink(name);
       link.dataset.program = name;
-      link.addEventListener('click', (event) => {
-        event.preventDefault();
-        choose(name);
-      });
       item.append(link, ' ' + description);
       items.append(item);
     }
@@ -740,7 +764,10 @@ siteFiles.text('programs.json').then(JSON.parse)
       start(asked);
       showRun(); // a link handed out for one program opens at it
     } else {
-      status.textContent = asked ? 'Programa desconhecido: ' + asked : 'Escolha um programa.';
+      if (asked !== null) {
+        sayUnknown(asked);
+      }
+      status.textContent = 'Escolha um programa.';
       document.body.dataset.state = 'idle';
       siteFiles.sayFailure(); // a module that could not be loaded, over that word
     }
