@@ -192,8 +192,27 @@ if [[ $part == report ]]; then
     python3 -c 'import json, sys; [json.loads(line) for line in sys.stdin]' <<<"$out" ||
         fail "UTF-8: a line that is no JSON: $out"
 
+    # A difference seen in many cases is shown once, the other cases named after it.
+    expect "the same difference" 1 "o mesmo que SumTwo/Sevens em 54 outros casos: "\
+"SumTwo/NegativeKeepsItsSign, " sum-two -- "${wrong[@]}" blank
+    (($(grep -c '^x ' <<<"$out") == 1)) || fail "the same difference shown again: $out"
+    # Lines also as the terminal shows them, every answer echoed on its own line.
+    expect "line on the screen" 1 \
+        "numero diferente na linha 5, coluna 6 (na tela, com as respostas: linha 7)" \
+        --generated 0 sum-two -- "${wrong[@]}" formula
+    checking --json --generated 0 prime-check -- sh -c 'printf "\nInsira um numero, 0 para sair: "'
+    [[ $out == *'"case":"PrimeCheck/SmallPrimes",'*'"line":2,"column":32,"screen_line":3,'* ]] ||
+        fail "line on the screen, in JSON: $out"
+
+    # At the time limit: a version that waits is told of the key; a busy one, that it
+    # may only be slow; both are told of --timeout.
+    expect "waits at the limit" 1 "Se so for lento demais: --timeout S" \
+        --timeout 0.5 --generated 0 sum-two -- "${wrong[@]}" key
+    expect "busy at the limit" 1 "talvez so seja lento demais, e"$'\n'"    --timeout S" \
+        --timeout 1 --generated 0 sum-two -- sh -c 'while :; do :; done'
+
     # A case of a million answers: its answers and its long lines cut in the report.
-    checking --generated 0 count-in-range -- sh -c 'cat >/dev/null; printf x'
+    checking --generated 0 count-in-range -- sh -c 'wc -l'
     [[ $out == *"respostas: \"150\\n150\\n"*"... (4000002 bytes)"* ]] ||
         fail "million answers: the answers line is not cut: ${out:0:600}"
     longest=$(awk '{ if (length > n) n = length } END { print n + 0 }' <<<"$out")
@@ -218,6 +237,25 @@ interest|@interest_fixed|1|x Interest/FivePercent: numero diferente na linha 3, 
 net-pay|net_pay.py|1|x NetPay/TenDays: numero diferente na linha 3, coluna 37
 sum-two|sum_pause.py|1|    a mais:    "\nPressione Enter para sair..."
 LEARNERS
+
+    # The exercise's own verdicts where the project mends them: passed, and said so.
+    while IFS='|' read -r name command case rule; do
+        read -ra command <<<"${command//@/$fixtures/}"
+        [[ ${command[0]} != *.py ]] || command=("$python" "$fixture/${command[0]}")
+        expect "$name, the exercise's rule" 0 "regra do enunciado" "$name" -- "${command[@]}"
+        [[ $out == *"(veja docs/behaviour.md). Contados como certos."* ]] ||
+            fail "$name: the project's rule is not named: $out"
+        checking --json --generated 0 "$name" -- "${command[@]}"
+        [[ $out == *'"case":"'$case'",'*'"passed":true,"kind":"certo","rule":"'$rule'"'* ]] ||
+            fail "$name: $case not passed by the rule $rule: $out"
+    done <<'MENDED'
+prime-check|prime_literal.py|PrimeCheck/BelowTwoIsNotPrime|primos-abaixo-de-2
+loan-check|@loan_literal|LoanCheck/Exactly30PercentOf100|trinta-por-cento
+MENDED
+    # The project's own programs are held to the project's verdicts, with no note.
+    expect "prime-check itself" 0 "prime-check: 57 de 57 casos certos" prime-check -- \
+        "$bin/prime-check"
+    [[ $out != *"regra do enunciado"* ]] || fail "prime-check itself: a rule named: $out"
 fi
 
 if [[ $part == python ]]; then
