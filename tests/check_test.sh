@@ -13,7 +13,7 @@ fixtures=$2
 source_dir=$3
 part=$4
 case $part in
-windows | usage | report | python | c++ | seeds | fault-blank | fault-formula | fault-feed | fault-status | \
+windows | usage | report | learners | python | c++ | seeds | fault-blank | fault-formula | fault-feed | fault-status | \
     fault-crash | fault-key | fault-endless | programs-*) ;;
 *)
     echo "no part named '$part'" >&2
@@ -198,6 +198,26 @@ if [[ $part == report ]]; then
         fail "million answers: the answers line is not cut: ${out:0:600}"
     longest=$(awk '{ if (length > n) n = length } END { print n + 0 }' <<<"$out")
     ((longest < 200)) || fail "million answers: a line of $longest characters"
+fi
+
+if [[ $part == learners ]]; then
+    # Versions written from the exercises in C, C++ and Python: each case's status and
+    # words of the report. NaN and the infinities are spelled as each library does.
+    python=$(python3 -c 'import sys; print(sys.executable)')
+    fixture=$source_dir/tests/checker
+    while IFS='|' read -r name command expected words; do
+        read -ra command <<<"${command//@/$fixtures/}"
+        [[ ${command[0]} != *.py ]] || command=("$python" "$fixture/${command[0]}")
+        expect "$name by ${command[-1]##*/}" "$expected" "$words" --generated 5 "$name" -- \
+            "${command[@]}"
+    done <<'LEARNERS'
+quotients|@quotients_cout|0|quotients: 15 de 15 casos certos
+calculator|@calculator_printf|0|calculator: 19 de 19 casos certos
+average-four|@average_int|1|x AverageFour/Small: numero diferente na linha 13, coluna 2
+interest|@interest_fixed|1|x Interest/FivePercent: numero diferente na linha 3, coluna 16
+net-pay|net_pay.py|1|x NetPay/TenDays: numero diferente na linha 3, coluna 37
+sum-two|sum_pause.py|1|    a mais:    "\nPressione Enter para sair..."
+LEARNERS
 fi
 
 if [[ $part == python ]]; then

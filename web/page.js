@@ -49,6 +49,7 @@ replayTerminal.options.disableStdin = true;
 replayTerminal.options.cursorBlink = false;
 
 const status = document.getElementById('status');
+const message = document.getElementById('message');
 const title = document.getElementById('title');
 const again = document.getElementById('again');
 const list = document.getElementById('programs');
@@ -63,6 +64,11 @@ const stepText = document.getElementById('step');
 const liveElement = document.getElementById('terminal');
 const replayElement = document.getElementById('replay-terminal');
 const encoder = new TextEncoder();
+
+// A screen afresh, queued after what the terminal has still to show. Backspace there
+// goes back over the end of a wrapped line (reverse wraparound), so that the echo of an
+// erased answer longer than a row is erased whole.
+const freshScreen = '\x1bc\x1b[?45h';
 
 // The columns follow the terminal's width, up to the programs' 80; the rows stay.
 function fitColumns() {
@@ -509,8 +515,9 @@ async function start(name) {
   }
   const run = new Run(name);
   current = run;
+  message.hidden = true;
   closeReplay();
-  terminal.reset();
+  terminal.write(freshScreen);
   title.textContent = name;
   status.textContent = 'Executando ' + name + '...';
   document.body.dataset.state = 'running';
@@ -633,8 +640,7 @@ function showStep(number) {
   markLine(step.line);
   const token = ++replayToken;
   document.body.dataset.replay = 'drawing';
-  // A reset in the queue of writes: reset() would act before the writes still queued.
-  replayTerminal.write('\x1bc');
+  replayTerminal.write(freshScreen);
   let left = step.end;
   for (const chunk of run.chunks) {
     if (left <= 0) {
@@ -696,6 +702,34 @@ window.addEventListener('popstate', () => {
   }
 });
 
+// A link that runs a program here, and can be opened apart as well.
+function programLink(name) {
+  const link = document.createElement('a');
+  link.href = '?program=' + name;
+  link.textContent = name;
+  link.addEventListener('click', (event) => {
+    event.preventDefault();
+    choose(name);
+  });
+  return link;
+}
+
+// Said at the top of the page: no program has the name asked for; the names nearest to
+// it, if any, as the run script gives them.
+function sayUnknown(asked) {
+  const shown = asked.length > 60 ? asked.slice(0, 60) + '...' : asked;
+  message.replaceChildren(`O programa "${shown}" nao existe. `);
+  const nearest = nearestNames(asked, [...known]);
+  if (nearest.length > 0) {
+    message.append('Voce quis dizer: ');
+    nearest.forEach((name, i) => message.append(i > 0 ? ', ' : '', programLink(name)));
+    message.append('?');
+  } else {
+    message.append('Escolha um na lista.');
+  }
+  message.hidden = false;
+}
+
 // The programs grouped by folder, each with its description in Portuguese (the build
 // makes programs.json of programs.txt).
 const known = new Set();
@@ -718,14 +752,8 @@ fetch('programs.json').then((response) => response.json())
       }
       known.add(name);
       const item = document.createElement('li');
-      const link = document.createElement('a');
-      link.href = '?program=' + name;
-      link.textContent = name;
+      const link = programLink(name);
       link.dataset.program = name;
-      link.addEventListener('click', (event) => {
-        event.preventDefault();
-        choose(name);
-      });
       item.append(link, ' ' + description);
       items.append(item);
     }
@@ -735,7 +763,10 @@ fetch('programs.json').then((response) => response.json())
       start(asked);
       showRun(); // a link handed out for one program opens at it
     } else {
-      status.textContent = asked ? 'Programa desconhecido: ' + asked : 'Escolha um programa.';
+      if (asked !== null) {
+        sayUnknown(asked);
+      }
+      status.textContent = 'Escolha um programa.';
       document.body.dataset.state = 'idle';
     }
   });

@@ -364,6 +364,45 @@ inEachEngine(site, (served) => {
     }
   });
 
+  describe('a name that is no program', {concurrency: 4}, () => {
+    for (const [asked, nearest, width, height] of [
+      ['nope', [], 390, 844],
+      ['calculater', ['calculator'], 390, 844],
+      ['Sum_Two', ['sum-two'], 1280, 720],
+      ['a'.repeat(300), [], 390, 844],
+      ['a'.repeat(300), [], 1280, 720],
+    ]) {
+      test(`${asked.slice(0, 12)} (${asked.length}) at ${width} px`, async () => {
+        const page = await openPage('?program=' + asked, {width, height});
+        await page.waitForFunction(() => document.body.dataset.state === 'idle');
+        // Said at once, where the page opens, and never wider than the screen.
+        const said = await page.$eval('#message', (e) => ({
+          hidden: e.hidden, text: e.textContent, box: e.getBoundingClientRect().toJSON(),
+          links: [...e.querySelectorAll('a')].map((link) => [link.textContent,
+            link.getAttribute('href')])}));
+        assert.equal(said.hidden, false);
+        assert.ok(said.box.top >= 0 && said.box.bottom <= height, `at ${said.box.top}..${said.box.bottom}`);
+        assert.ok(said.text.includes(asked.slice(0, 60)) && /nao existe/.test(said.text), said.text);
+        assert.deepEqual(said.links, nearest.map((name) => [name, '?program=' + name]));
+        if (nearest.length === 0) {
+          assert.match(said.text, /Escolha um na lista\.$/);
+        }
+        const [scroll, client] = await overflow(page);
+        assert.equal(scroll, client, 'the page\'s width');
+        // A suggestion runs the program, and the message goes.
+        if (nearest.length > 0) {
+          await page.click('#message a');
+          await settle(page);
+          assert.equal(await state(page), 'waiting');
+          assert.ok(page.url().endsWith('?program=' + nearest[0]));
+          assert.ok(await page.$eval('#message', (e) => e.hidden));
+        }
+        assert.deepEqual(page.errors, []);
+        await page.close();
+      });
+    }
+  });
+
   describe('keyboard, touch and screen reader', () => {
     test('Esc leaves the terminal during a run, with a visible focus', async () => {
       const page = await openPage('?program=sum-two');
