@@ -2,6 +2,7 @@
 // on the project's dialogue cases and on generated answers, and says where its dialogue
 // differs from the project's own.
 #include "answers.hpp"
+#include "class.hpp"
 #include "detail/platform.hpp" // the system's error texts in Portuguese, as the frame says them
 #include "grade.hpp"
 #include "process.hpp"
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,11 +46,15 @@ struct Options {
     double timeout = 5;
     std::string name;
     std::vector<std::string> command;
+    std::optional<ClassOptions> grading; // --class: a folder of versions
 };
 
 void usage(std::FILE *to) {
     const std::string as = invoked_as();
-    std::fprintf(to, "Uso: %s [OPCOES] NOME -- COMANDO [ARGUMENTOS...]\n", as.c_str());
+    std::fprintf(to,
+                 "Uso: %s [OPCOES] NOME -- COMANDO [ARGUMENTOS...]\n"
+                 "     %s --class PASTA [OPCOES] NOME [-- COMANDO {} ...]\n",
+                 as.c_str(), as.c_str());
     std::fputs("Roda COMANDO, a sua versao do programa NOME, com as respostas de cada caso na\n"
                "entrada (sem terminal) e compara a saida, byte a byte, e o status de saida com\n"
                "os do programa do projeto. A saida de erro eh mostrada, nunca comparada.\n"
@@ -60,12 +66,21 @@ void usage(std::FILE *to) {
                "  --quiet          so a linha do resumo\n"
                "  --json           um objeto JSON por caso, uma linha cada\n"
                "  --help           este texto\n"
+               "\n"
+               "Uma turma: cada arquivo ou subpasta de PASTA eh a versao de um aluno, rodada\n"
+               "pelo tipo (.py, .js, .sh, .java, .c, .cpp, um executavel) ou por COMANDO, em\n"
+               "que {} eh o caminho da versao. No fim, uma tabela: uma linha por aluno.\n"
+               "  --jobs N         N versoes ao mesmo tempo (uma por nucleo se omitido)\n"
+               "  --budget S       segundos para cada versao, compilar incluido (60 se omitido)\n"
+               "  --csv ARQUIVO    a tabela tambem em CSV\n"
+               "  --junit ARQUIVO  cada caso de cada aluno em JUnit XML\n"
                "\n",
                to);
     std::fprintf(to,
                  "Exemplos: %s sum-two -- python3 soma.py\n"
-                 "          %s divisors -- ./a.out\n",
-                 as.c_str(), as.c_str());
+                 "          %s divisors -- ./a.out\n"
+                 "          %s --class turma sum-two --csv notas.csv\n",
+                 as.c_str(), as.c_str(), as.c_str());
     std::fputs("Status de saida: 0 todos os casos certos, 1 algum errado, 2 erro de uso.\n"
                "\n"
                "Programas:",
@@ -119,8 +134,19 @@ template <typename Number> Number number_option(std::string_view option, const c
     return value;
 }
 
+// The word after an option, which it needs.
+const char *option_value(std::string_view option, int argc, char **argv, int *at) {
+    if (*at + 1 >= argc) {
+        usage_error(std::string(option) + " pede um valor");
+    }
+    return argv[++*at];
+}
+
 Options parse(int argc, char **argv) {
     Options options;
+    ClassOptions grading;
+    bool in_class = false;
+    std::vector<std::string_view> class_only; // the options that need --class
     int at = 1;
     for (; at < argc; ++at) {
         const std::string_view word = argv[at];
@@ -132,12 +158,14 @@ Options parse(int argc, char **argv) {
             std::exit(0);
         } else if (word == "--all") {
             options.all = true;
+            grading.passed_on.emplace_back(word);
         } else if (word == "--quiet") {
             options.quiet = true;
         } else if (word == "--json") {
             options.json = true;
         } else if (word == "--seed") {
             options.seed = number_option<std::uint64_t>(word, at + 1 < argc ? argv[++at] : nullptr);
+            grading.passed_on.insert(grading.passed_on.end(), {std::string(word), argv[at]});
         } else if (word == "--generated") {
             const std::uint64_t generated =
                 number_option<std::uint64_t>(word, at + 1 < argc ? argv[++at] : nullptr);
@@ -145,12 +173,36 @@ Options parse(int argc, char **argv) {
                 usage_error("--generated pede de 0 a " + std::to_string(most_generated) + " casos");
             }
             options.generated = static_cast<int>(generated);
+            grading.passed_on.insert(grading.passed_on.end(), {std::string(word), argv[at]});
         } else if (word == "--timeout") {
             options.timeout = number_option<double>(word, at + 1 < argc ? argv[++at] : nullptr);
             if (!(options.timeout > 0 && options.timeout <= longest_timeout)) {
                 usage_error("--timeout pede segundos acima de zero, ate " +
                             std::to_string(longest_timeout) + " (um dia)");
             }
+            grading.passed_on.insert(grading.passed_on.end(), {std::string(word), argv[at]});
+        } else if (word == "--class") {
+            grading.folder = option_value(word, argc, argv, &at);
+            in_class = true;
+        } else if (word == "--jobs") {
+            grading.jobs = number_option<int>(word, at + 1 < argc ? argv[++at] : nullptr);
+            if (grading.jobs < 1) {
+                usage_error("--jobs pede um numero de 1 para cima");
+            }
+            class_only.push_back(word);
+        } else if (word == "--budget") {
+            grading.budget = number_option<double>(word, at + 1 < argc ? argv[++at] : nullptr);
+            if (!(grading.budget > 0 && grading.budget <= longest_timeout)) {
+                usage_error("--budget pede segundos acima de zero, ate " +
+                            std::to_string(longest_timeout) + " (um dia)");
+            }
+            class_only.push_back(word);
+        } else if (word == "--csv") {
+            grading.csv = option_value(word, argc, argv, &at);
+            class_only.push_back(word);
+        } else if (word == "--junit") {
+            grading.junit = option_value(word, argc, argv, &at);
+            class_only.push_back(word);
         } else if (word.starts_with("-")) {
             usage_error("opcao desconhecida '" + std::string(word) + "'");
         } else if (options.name.empty()) {
@@ -166,15 +218,40 @@ Options parse(int argc, char **argv) {
     if (find_program(options.name) == nullptr) {
         usage_error("programa desconhecido '" + options.name + "'");
     }
-    if (at == argc) {
-        usage_error("falta --, e depois dele o comando, como em: " + invoked_as() + " " +
-                    options.name + " -- ./a.out");
-    }
+    const bool dashes = at < argc;
     for (++at; at < argc; ++at) {
         options.command.push_back(argv[at]);
     }
-    if (options.command.empty()) {
+    if (dashes && options.command.empty()) {
         usage_error("falta o comando depois de --");
+    }
+    if (in_class) {
+        grading.name = options.name;
+        grading.command = options.command;
+        if (options.json || options.quiet) {
+            usage_error(
+                std::string(options.json ? "--json" : "--quiet") +
+                " nao vale com --class, que escreve uma tabela; para outro programa ler, use "
+                "--csv ou --junit");
+        }
+        if (!grading.command.empty() && std::none_of(grading.command.begin(), grading.command.end(),
+                                                     [](const std::string &word) {
+                                                         return word.find("{}") !=
+                                                                std::string::npos;
+                                                     })) {
+            usage_error(
+                "o comando de uma turma leva {} no lugar de cada versao, como em: " + invoked_as() +
+                " --class " + grading.folder + " " + options.name + " -- python3 {}");
+        }
+        options.grading = grading;
+        return options;
+    }
+    if (!class_only.empty()) {
+        usage_error(std::string(class_only.front()) + " vale so com --class PASTA");
+    }
+    if (!dashes) {
+        usage_error("falta --, e depois dele o comando, como em: " + invoked_as() + " " +
+                    options.name + " -- ./a.out");
     }
     return options;
 }
@@ -183,6 +260,9 @@ Options parse(int argc, char **argv) {
 
 int main(int argc, char **argv) {
     const Options options = parse(argc, argv);
+    if (options.grading) {
+        return check_class(*options.grading, argv[0]);
+    }
     const Program &program = *find_program(options.name);
     Settings settings;
     settings.all = options.all;
