@@ -191,7 +191,8 @@ int main(int argc, char **argv) {
         if (!inputs.insert(input).second) {
             continue; // a program that asks little has few different answers
         }
-        const process::Outcome reference = process::run({own}, input, own_limit, output_bound);
+        const process::Outcome reference =
+            process::run({own}, input, own_limit, output_bound, process::Author::project);
         if (!reference.started) {
             std::fprintf(stderr, "check: o programa do projeto %s nao pode ser iniciado (%s): %s\n",
                          options.name.c_str(), own.c_str(), reference.start_error.c_str());
