@@ -6,15 +6,34 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace cases {
 
+// A text of a case: written out in its table, or made when the case runs, so that a
+// case of a million answers costs nothing to a run that never reaches it.
+class Text {
+  public:
+    Text(const char *text) : text_(text) {}
+    Text(std::string text) : text_(std::move(text)) {}
+    // A function without arguments (a lambda without captures) that makes the text.
+    template <typename Make>
+    requires std::is_convertible_v<Make, std::string (*)()> Text(Make make) : make_(make) {}
+
+    std::string str() const { return make_ != nullptr ? make_() : text_; }
+
+  private:
+    std::string text_;
+    std::string (*make_)() = nullptr;
+};
+
 struct Dialogue {
     std::string name; // letters, digits and underscores: the test's name
     std::string program;
-    std::string input;
-    std::string output;
+    Text input;
+    Text output;
     int status = 0; // 1: a failed read, said in one line on standard error
 };
 

@@ -2,7 +2,9 @@
 // on the project's dialogue cases and on generated answers, and says where its dialogue
 // differs from the project's own.
 #include "answers.hpp"
-#include "cases.hpp"
+#include "class.hpp"
+#include "detail/platform.hpp" // the system's error texts in Portuguese, as the frame says them
+#include "grade.hpp"
 #include "process.hpp"
 #include "report.hpp"
 
@@ -13,7 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <set>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +25,9 @@ using namespace checker;
 namespace {
 
 constexpr std::size_t output_bound = std::size_t{64} * 1024 * 1024;
+// A million cases of a few answers each run for hours already; a day is the longest case.
+constexpr std::uint64_t most_generated = 1000000;
+constexpr int longest_timeout = 86400;
 
 // How a person starts the checker, for the examples its messages give: `check`, or what
 // the script that started it says (`./run --check`).
@@ -40,11 +45,15 @@ struct Options {
     double timeout = 5;
     std::string name;
     std::vector<std::string> command;
+    std::optional<ClassOptions> grading; // --class: a folder of versions
 };
 
 void usage(std::FILE *to) {
     const std::string as = invoked_as();
-    std::fprintf(to, "Uso: %s [OPCOES] NOME -- COMANDO [ARGUMENTOS...]\n", as.c_str());
+    std::fprintf(to,
+                 "Uso: %s [OPCOES] NOME -- COMANDO [ARGUMENTOS...]\n"
+                 "     %s --class PASTA [OPCOES] NOME [-- COMANDO {} ...]\n",
+                 as.c_str(), as.c_str());
     std::fputs("Roda COMANDO, a sua versao do programa NOME, com as respostas de cada caso na\n"
                "entrada (sem terminal) e compara a saida, byte a byte, e o status de saida com\n"
                "os do programa do projeto. A saida de erro eh mostrada, nunca comparada.\n"
@@ -56,12 +65,21 @@ void usage(std::FILE *to) {
                "  --quiet          so a linha do resumo\n"
                "  --json           um objeto JSON por caso, uma linha cada\n"
                "  --help           este texto\n"
+               "\n"
+               "Uma turma: cada arquivo ou subpasta de PASTA eh a versao de um aluno, rodada\n"
+               "pelo tipo (.py, .js, .sh, .java, .c, .cpp, um executavel) ou por COMANDO, em\n"
+               "que {} eh o caminho da versao. No fim, uma tabela: uma linha por aluno.\n"
+               "  --jobs N         N versoes ao mesmo tempo (uma por nucleo se omitido)\n"
+               "  --budget S       segundos para cada versao, compilar incluido (60 se omitido)\n"
+               "  --csv ARQUIVO    a tabela tambem em CSV\n"
+               "  --junit ARQUIVO  cada caso de cada aluno em JUnit XML\n"
                "\n",
                to);
     std::fprintf(to,
                  "Exemplos: %s sum-two -- python3 soma.py\n"
-                 "          %s divisors -- ./a.out\n",
-                 as.c_str(), as.c_str());
+                 "          %s divisors -- ./a.out\n"
+                 "          %s --class turma sum-two --csv notas.csv\n",
+                 as.c_str(), as.c_str(), as.c_str());
     std::fputs("Status de saida: 0 todos os casos certos, 1 algum errado, 2 erro de uso.\n"
                "\n"
                "Programas:",
@@ -76,7 +94,9 @@ void usage(std::FILE *to) {
 void flush_or_end() {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         if (errno != EPIPE) {
-            std::fprintf(stderr, "check: erro ao escrever: %s\n", std::strerror(errno));
+            const std::string_view why = console::platform::error_text(errno);
+            std::fprintf(stderr, "check: erro ao escrever: %.*s\n", static_cast<int>(why.size()),
+                         why.data());
         }
         std::exit(2);
     }
@@ -98,8 +118,19 @@ template <typename Number> Number number_option(std::string_view option, const c
     return value;
 }
 
+// The word after an option, which it needs.
+const char *option_value(std::string_view option, int argc, char **argv, int *at) {
+    if (*at + 1 >= argc) {
+        usage_error(std::string(option) + " pede um valor");
+    }
+    return argv[++*at];
+}
+
 Options parse(int argc, char **argv) {
     Options options;
+    ClassOptions grading;
+    bool in_class = false;
+    std::vector<std::string_view> class_only; // the options that need --class
     int at = 1;
     for (; at < argc; ++at) {
         const std::string_view word = argv[at];
@@ -111,22 +142,51 @@ Options parse(int argc, char **argv) {
             std::exit(0);
         } else if (word == "--all") {
             options.all = true;
+            grading.passed_on.emplace_back(word);
         } else if (word == "--quiet") {
             options.quiet = true;
         } else if (word == "--json") {
             options.json = true;
         } else if (word == "--seed") {
             options.seed = number_option<std::uint64_t>(word, at + 1 < argc ? argv[++at] : nullptr);
+            grading.passed_on.insert(grading.passed_on.end(), {std::string(word), argv[at]});
         } else if (word == "--generated") {
-            options.generated = number_option<int>(word, at + 1 < argc ? argv[++at] : nullptr);
-            if (options.generated < 0) {
-                usage_error("--generated pede um numero de zero para cima");
+            const std::uint64_t generated =
+                number_option<std::uint64_t>(word, at + 1 < argc ? argv[++at] : nullptr);
+            if (generated > most_generated) {
+                usage_error("--generated pede de 0 a " + std::to_string(most_generated) + " casos");
             }
+            options.generated = static_cast<int>(generated);
+            grading.passed_on.insert(grading.passed_on.end(), {std::string(word), argv[at]});
         } else if (word == "--timeout") {
             options.timeout = number_option<double>(word, at + 1 < argc ? argv[++at] : nullptr);
-            if (!(options.timeout > 0 && options.timeout <= 86400)) {
-                usage_error("--timeout pede segundos acima de zero");
+            if (!(options.timeout > 0 && options.timeout <= longest_timeout)) {
+                usage_error("--timeout pede segundos acima de zero, ate " +
+                            std::to_string(longest_timeout) + " (um dia)");
             }
+            grading.passed_on.insert(grading.passed_on.end(), {std::string(word), argv[at]});
+        } else if (word == "--class") {
+            grading.folder = option_value(word, argc, argv, &at);
+            in_class = true;
+        } else if (word == "--jobs") {
+            grading.jobs = number_option<int>(word, at + 1 < argc ? argv[++at] : nullptr);
+            if (grading.jobs < 1) {
+                usage_error("--jobs pede um numero de 1 para cima");
+            }
+            class_only.push_back(word);
+        } else if (word == "--budget") {
+            grading.budget = number_option<double>(word, at + 1 < argc ? argv[++at] : nullptr);
+            if (!(grading.budget > 0 && grading.budget <= longest_timeout)) {
+                usage_error("--budget pede segundos acima de zero, ate " +
+                            std::to_string(longest_timeout) + " (um dia)");
+            }
+            class_only.push_back(word);
+        } else if (word == "--csv") {
+            grading.csv = option_value(word, argc, argv, &at);
+            class_only.push_back(word);
+        } else if (word == "--junit") {
+            grading.junit = option_value(word, argc, argv, &at);
+            class_only.push_back(word);
         } else if (word.starts_with("-")) {
             usage_error("opcao desconhecida '" + std::string(word) + "'");
         } else if (options.name.empty()) {
@@ -142,15 +202,40 @@ Options parse(int argc, char **argv) {
     if (find_program(options.name) == nullptr) {
         usage_error("programa desconhecido '" + options.name + "'");
     }
-    if (at == argc) {
-        usage_error("falta --, e depois dele o comando, como em: " + invoked_as() + " " +
-                    options.name + " -- ./a.out");
-    }
+    const bool dashes = at < argc;
     for (++at; at < argc; ++at) {
         options.command.push_back(argv[at]);
     }
-    if (options.command.empty()) {
+    if (dashes && options.command.empty()) {
         usage_error("falta o comando depois de --");
+    }
+    if (in_class) {
+        grading.name = options.name;
+        grading.command = options.command;
+        if (options.json || options.quiet) {
+            usage_error(
+                std::string(options.json ? "--json" : "--quiet") +
+                " nao vale com --class, que escreve uma tabela; para outro programa ler, use "
+                "--csv ou --junit");
+        }
+        if (!grading.command.empty() && std::none_of(grading.command.begin(), grading.command.end(),
+                                                     [](const std::string &word) {
+                                                         return word.find("{}") !=
+                                                                std::string::npos;
+                                                     })) {
+            usage_error(
+                "o comando de uma turma leva {} no lugar de cada versao, como em: " + invoked_as() +
+                " --class " + grading.folder + " " + options.name + " -- python3 {}");
+        }
+        options.grading = grading;
+        return options;
+    }
+    if (!class_only.empty()) {
+        usage_error(std::string(class_only.front()) + " vale so com --class PASTA");
+    }
+    if (!dashes) {
+        usage_error("falta --, e depois dele o comando, como em: " + invoked_as() + " " +
+                    options.name + " -- ./a.out");
     }
     return options;
 }
@@ -158,84 +243,40 @@ Options parse(int argc, char **argv) {
 } // namespace
 
 int main(int argc, char **argv) {
-    Options options = parse(argc, argv);
+    const Options options = parse(argc, argv);
+    if (options.grading) {
+        return check_class(*options.grading, argv[0]);
+    }
     const Program &program = *find_program(options.name);
-    const auto limit = std::chrono::milliseconds(static_cast<long long>(options.timeout * 1000));
+    Settings settings;
+    settings.all = options.all;
+    settings.generated = options.generated;
+    settings.seed = options.seed;
+    settings.limit = std::chrono::milliseconds(static_cast<long long>(options.timeout * 1000));
+    settings.output_bound = output_bound;
+    settings.own = process::program_file(process::own_folder(argv[0]), options.name);
 
-    // The table's cases first: the well-formed ones, or all of them.
-    std::vector<Case> cases;
-    std::set<std::string> inputs;
-    for (const cases::Table &table : cases::all()) {
-        for (const cases::Dialogue &dialogue : table.cases) {
-            if (dialogue.program != program.name) {
-                continue;
+    const Style style{!options.json && process::colour_terminal() &&
+                          (std::getenv("NO_COLOR") == nullptr || *std::getenv("NO_COLOR") == '\0'),
+                      options.timeout, output_bound};
+    const Grade grade = checker::grade(
+        program, settings, options.command,
+        [&](const Case &expected, const process::Outcome &received, const Verdict &verdict) {
+            if (options.json) {
+                std::printf("%s\n", json(options.name, expected, received, verdict).c_str());
+            } else if (!options.quiet && verdict.kind != Difference::none) {
+                std::printf("%s\n", report(expected, received, verdict, style).c_str());
             }
-            if (!options.all && (dialogue.status != 0 || !well_formed(program, dialogue.input))) {
-                continue;
-            }
-            cases.push_back({std::string(table.suite) + "/" + dialogue.name, dialogue.input,
-                             dialogue.output, dialogue.status});
-            inputs.insert(dialogue.input);
-        }
+            flush_or_end();
+        });
+    if (!grade.error.empty()) {
+        std::fprintf(stderr, "check: %s\n", grade.error.c_str());
+        return 2;
     }
-
-    // Then generated answers, each dialogue as the project's own program writes it. The
-    // time limit asked for is the checked version's: the project's program is held to the
-    // usual one at least, so that a short limit or a slow start never blames it.
-    const auto own_limit = std::max(limit, std::chrono::milliseconds(5000));
-    const std::string own = process::program_file(process::own_folder(argv[0]), options.name);
-    Answers answers(options.seed);
-    int made = 0;
-    for (int attempt = 0; made < options.generated && attempt < options.generated * 20; ++attempt) {
-        std::string input = answers.next(program);
-        if (!inputs.insert(input).second) {
-            continue; // a program that asks little has few different answers
-        }
-        const process::Outcome reference =
-            process::run({own}, input, own_limit, output_bound, process::Author::project);
-        if (!reference.started) {
-            std::fprintf(stderr, "check: o programa do projeto %s nao pode ser iniciado (%s): %s\n",
-                         options.name.c_str(), own.c_str(), reference.start_error.c_str());
-            return 2;
-        }
-        // Answers of the asked kind never make the project's program fail.
-        if (reference.timed_out || reference.output_cut || reference.status != 0) {
-            std::fprintf(stderr,
-                         "check: o programa do projeto %s (%s) falhou com as respostas %s\n",
-                         options.name.c_str(), own.c_str(), input.c_str());
-            return 2;
-        }
-        ++made;
-        char name[32];
-        std::snprintf(name, sizeof name, "gerado/%d", made);
-        cases.push_back({name, input, reference.output, reference.status});
-    }
-
-    Style style{!options.json && process::colour_terminal() &&
-                    (std::getenv("NO_COLOR") == nullptr || *std::getenv("NO_COLOR") == '\0'),
-                options.timeout, output_bound};
-    int passed = 0;
-    for (const Case &expected : cases) {
-        const process::Outcome received =
-            process::run(options.command, expected.input, limit, output_bound);
-        if (!received.started) {
-            std::fprintf(stderr, "check: o comando '%s' nao pode ser iniciado: %s\n",
-                         options.command.front().c_str(), received.start_error.c_str());
-            return 2;
-        }
-        const Verdict verdict = judge(expected, received);
-        passed += verdict.kind == Kind::passed ? 1 : 0;
-        if (options.json) {
-            std::printf("%s\n", json(options.name, expected, received, verdict).c_str());
-        } else if (!options.quiet && verdict.kind != Kind::passed) {
-            std::printf("%s\n", report(expected, received, verdict, style).c_str());
-        }
-        flush_or_end();
-    }
+    const bool all_passed = grade.passed == grade.cases.size();
     if (!options.json) {
-        const std::string summary = options.name + ": " + std::to_string(passed) + " de " +
-                                    std::to_string(cases.size()) + " casos certos";
-        const bool all_passed = passed == static_cast<int>(cases.size());
+        const std::string summary = options.name + ": " + std::to_string(grade.passed) + " de " +
+                                    std::to_string(grade.cases.size()) + " casos certos";
         if (style.colour) {
             std::printf("\x1b[1;%sm%s\x1b[0m\n", all_passed ? "32" : "31", summary.c_str());
         } else {
@@ -243,5 +284,5 @@ int main(int argc, char **argv) {
         }
     }
     flush_or_end();
-    return passed == static_cast<int>(cases.size()) ? 0 : 1;
+    return all_passed ? 0 : 1;
 }

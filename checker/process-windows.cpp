@@ -1,5 +1,7 @@
 #include "process.hpp"
 
+#include "command-line-windows.hpp"
+
 #include <algorithm>
 #include <atomic>
 
@@ -18,27 +20,6 @@ constexpr std::size_t error_bound = 64 * 1024;
 // What a learner's version and all it starts may take at once.
 constexpr DWORD learner_processes = 64;
 constexpr SIZE_T learner_memory = SIZE_T{1024} * 1024 * 1024;
-
-// One word of a command line, quoted so that the C runtime's parsing gives it back.
-std::string quoted(const std::string &word) {
-    if (!word.empty() && word.find_first_of(" \t\n\v\"") == std::string::npos) {
-        return word;
-    }
-    std::string text = "\"";
-    std::size_t backslashes = 0;
-    for (const char c : word) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        // Backslashes before a quote are doubled, and the quote is escaped.
-        text.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
-        backslashes = 0;
-        text += c;
-    }
-    text.append(backslashes * 2, '\\');
-    return text + "\"";
-}
 
 std::string system_text(DWORD code) {
     switch (code) {
@@ -118,10 +99,7 @@ Outcome run(const std::vector<std::string> &command, const std::string &input,
     SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
 
-    std::string line;
-    for (const std::string &word : command) {
-        line += (line.empty() ? "" : " ") + quoted(word);
-    }
+    std::string line = command_line(command);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;

@@ -1,4 +1,5 @@
 #include "console/console.hpp"
+#include "console/web-module.hpp"
 
 #include <algorithm>
 #include <array>
@@ -7,9 +8,9 @@
 #include <cstdlib>
 #include <string> // std::char_traits, not the string class
 
-#include "console/inlining.hpp"
-#include "console/number.hpp"
-#include "console/platform.hpp"
+#include "detail/inlining.hpp"
+#include "detail/number.hpp"
+#include "detail/platform.hpp"
 
 namespace console {
 
@@ -419,5 +420,9 @@ void end_now(CONSOLE_WITH_CALLED()) {
     output.flush();
     std::exit(0);
 }
+
+#if defined(__EMSCRIPTEN__)
+void refuse_unknown_program() { platform::write_error("programa desconhecido\n"); }
+#endif
 
 } // namespace console

@@ -2,7 +2,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "console/platform.hpp"
+#include "detail/platform.hpp"
 
 namespace console::platform {
 

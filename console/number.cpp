@@ -1,4 +1,4 @@
-#include "console/number.hpp"
+#include "detail/number.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -11,8 +11,8 @@
 #include <string> // std::char_traits, not the string class
 #include <utility>
 
-#include "console/float_chars.hpp"
-#include "console/inlining.hpp"
+#include "detail/float_chars.hpp"
+#include "detail/inlining.hpp"
 
 namespace console {
 

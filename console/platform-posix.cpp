@@ -1,4 +1,4 @@
-#include "console/platform.hpp"
+#include "detail/platform.hpp"
 
 #include <cerrno>
 #include <csignal>

@@ -1,7 +1,7 @@
 // The frame's system part in a WebAssembly module. The host (the page, or node)
 // supplies standard input and the key of the pause, and takes the output: a read and
 // the pause suspend the module until the host calls back, writes go out at once.
-#include "console/platform.hpp"
+#include "detail/platform.hpp"
 
 #include <array>
 #include <cerrno>

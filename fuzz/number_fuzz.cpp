@@ -25,7 +25,7 @@
 #include <string_view>
 
 #include "console/console.hpp"
-#include "console/number.hpp"
+#include "detail/number.hpp"
 
 namespace {
 

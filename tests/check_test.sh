@@ -13,7 +13,7 @@ fixtures=$2
 source_dir=$3
 part=$4
 case $part in
-windows | usage | python | c++ | seeds | fault-blank | fault-formula | fault-feed | fault-status | \
+windows | usage | report | learners | python | c++ | seeds | fault-blank | fault-formula | fault-feed | fault-status | \
     fault-crash | fault-key | fault-endless | programs-*) ;;
 *)
     echo "no part named '$part'" >&2
@@ -130,6 +130,11 @@ if [[ $part == usage || $part == windows ]]; then
     expect "usage: no command" 2 "falta o comando depois de --" sum-two --
     expect "usage: unknown option" 2 "opcao desconhecida '--fast'" --fast sum-two -- ./a.out
     expect "usage: bad timeout" 2 "--timeout pede" --timeout zero sum-two -- ./a.out
+    # The bounds are said, and a count that would overflow is refused, not made nothing.
+    expect "usage: long timeout" 2 "--timeout pede segundos acima de zero, ate 86400" \
+        --timeout 100000 sum-two -- ./a.out
+    expect "usage: many generated" 2 "--generated pede de 0 a 1000000 casos" \
+        --generated 110000000 sum-two -- ./a.out
     expect "command that cannot start" 2 "nao pode ser iniciado: comando nao encontrado" \
         sum-two -- ./no-such-program
     expect "help" 0 "Uso: check [OPCOES] NOME -- COMANDO" --help
@@ -175,6 +180,42 @@ while read -r name folder _; do
     [[ $status == 0 && $out =~ ^$name:\ ([0-9]+)\ de\ ([0-9]+)\ casos\ certos$ &&
         ${BASH_REMATCH[1]} == "${BASH_REMATCH[2]}" ]] || fail "$name ($folder): $status $out $err"
 done <"$source_dir/programs.txt"
+
+if [[ $part == report ]]; then
+    # JSON keeps valid UTF-8 as it is; a byte that is none of it stands as \u00XX.
+    checking --json --generated 0 sum-two -- sh -c 'printf "n\303\272mero \377\n" >&2'
+    first=$(head -n 1 <<<"$out")
+    [[ $first == *'"stderr":"número \u00ff\n"}' ]] || fail "UTF-8 in standard error: $first"
+    python3 -c 'import json, sys; [json.loads(line) for line in sys.stdin]' <<<"$out" ||
+        fail "UTF-8: a line that is no JSON: $out"
+
+    # A case of a million answers: its answers and its long lines cut in the report.
+    checking --generated 0 count-in-range -- sh -c 'cat >/dev/null; printf x'
+    [[ $out == *"respostas: \"150\\n150\\n"*"... (4000002 bytes)"* ]] ||
+        fail "million answers: the answers line is not cut: ${out:0:600}"
+    longest=$(awk '{ if (length > n) n = length } END { print n + 0 }' <<<"$out")
+    ((longest < 200)) || fail "million answers: a line of $longest characters"
+fi
+
+if [[ $part == learners ]]; then
+    # Versions written from the exercises in C, C++ and Python: each case's status and
+    # words of the report. NaN and the infinities are spelled as each library does.
+    python=$(python3 -c 'import sys; print(sys.executable)')
+    fixture=$source_dir/tests/checker
+    while IFS='|' read -r name command expected words; do
+        read -ra command <<<"${command//@/$fixtures/}"
+        [[ ${command[0]} != *.py ]] || command=("$python" "$fixture/${command[0]}")
+        expect "$name by ${command[-1]##*/}" "$expected" "$words" --generated 5 "$name" -- \
+            "${command[@]}"
+    done <<'LEARNERS'
+quotients|@quotients_cout|0|quotients: 15 de 15 casos certos
+calculator|@calculator_printf|0|calculator: 19 de 19 casos certos
+average-four|@average_int|1|x AverageFour/Small: numero diferente na linha 13, coluna 2
+interest|@interest_fixed|1|x Interest/FivePercent: numero diferente na linha 3, coluna 16
+net-pay|net_pay.py|1|x NetPay/TenDays: numero diferente na linha 3, coluna 37
+sum-two|sum_pause.py|1|    a mais:    "\nPressione Enter para sair..."
+LEARNERS
+fi
 
 if [[ $part == python ]]; then
     # Each case starts an interpreter: the table's cases and a few generated answers,

@@ -63,13 +63,14 @@ using namespace testing_support;
 // Everything that differed, said in one line with the input that made it.
 TEST_P(DialogueTest, WritesTheDialogue) {
     const Dialogue &dialogue = *GetParam();
-    const Outcome outcome = run(dialogue.program, dialogue.input);
+    const std::string input = dialogue.input.str();
+    const Outcome outcome = run(dialogue.program, input);
     std::vector<std::string> differences;
     if (outcome.timed_out) {
         differences.emplace_back("the program did not end");
     } else {
-        if (outcome.output != dialogue.output) {
-            differences.push_back(first_difference(dialogue.output, outcome.output));
+        if (const std::string output = dialogue.output.str(); outcome.output != output) {
+            differences.push_back(first_difference(output, outcome.output));
         }
         if (outcome.status != dialogue.status) {
             differences.push_back("status " + std::to_string(outcome.status) + ", expected " +
@@ -92,7 +93,6 @@ TEST_P(DialogueTest, WritesTheDialogue) {
         for (const std::string &difference : differences) {
             said += (said.empty() ? "" : "; ") + difference;
         }
-        ADD_FAILURE() << dialogue.program << " with input " << excerpt(dialogue.input) << ": "
-                      << said;
+        ADD_FAILURE() << dialogue.program << " with input " << excerpt(input) << ": " << said;
     }
 }

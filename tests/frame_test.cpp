@@ -16,9 +16,9 @@
 #include <gtest/gtest.h>
 
 #include "console/console.hpp"
-#include "console/float_chars.hpp"
-#include "console/number.hpp"
-#include "console/platform.hpp"
+#include "detail/float_chars.hpp"
+#include "detail/number.hpp"
+#include "detail/platform.hpp"
 
 namespace {
 
@@ -518,6 +518,19 @@ TEST(IntegerTest, DividesAsTruncatingIntegersWhateverTheDivisor) {
             check(a, b);
         }
     }
+}
+
+// A zero divisor has no quotient; on x86-64 the floating path would give one silently.
+// Release builds leave the check out, as they leave every assertion.
+TEST(IntegerDeathTest, ADivisionByZeroStopsADebugBuild) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "assertions are checked in debug builds only";
+#else
+    using console::Integer;
+    volatile std::int32_t zero = 0; // not a constant: the divisor held in an Integer
+    EXPECT_DEATH(static_cast<void>(Integer{7} / Integer{zero}), "divided by zero");
+    EXPECT_DEATH(static_cast<void>(Integer{7} % Integer{zero}), "divided by zero");
+#endif
 }
 
 TEST(ErrorTextTest, ErrorsWithoutAPortugueseNameKeepTheSystemsText) {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "console/platform.hpp"
+#include "console/web-module.hpp"
 
 #include "programs.inc" // CONSOLE_PROGRAM(name, entry) for each program, made by CMake
 
@@ -33,6 +33,6 @@ int main(int, char **argv) {
             std::exit(program.main());
         }
     }
-    console::platform::write_error("programa desconhecido\n");
+    console::refuse_unknown_program();
     return 2;
 }

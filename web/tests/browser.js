@@ -1,12 +1,16 @@
 'use strict';
-// Debian's chromium, headless, driven by puppeteer-core, with a profile of its own that
-// is removed afterwards.
+// The browsers the page is tried in, headless and driven by puppeteer-core: Debian's
+// chromium (over its DevTools protocol) and firefox-esr (over WebDriver BiDi), each
+// with a profile of its own that is removed afterwards. CONSOLE_BROWSERS names the
+// engines to try ("chromium,firefox" by default); CHROMIUM and FIREFOX their programs.
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
 
-async function launch() {
+const engines = (process.env.CONSOLE_BROWSERS || 'chromium,firefox').split(',').filter(Boolean);
+
+async function launchChromium() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'console-page-'));
   const flags = [
     '--headless',
@@ -41,27 +45,60 @@ async function launch() {
   };
 }
 
-// The site served on 127.0.0.1 and one chromium, for the tests of one file: started
-// before its first test, ended after its last. openPage opens a new page at QUERY,
-// with the page's own errors collected in page.errors.
-function servedSite(site) {
+// puppeteer makes Firefox's profile and removes it again. Over BiDi a page cannot be
+// given a colour scheme of its own: a browser started dark gives all its pages that one.
+async function launchFirefox({dark = false} = {}) {
+  const browser = await puppeteer.launch({
+    browser: 'firefox',
+    executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
+    headless: true,
+    extraPrefsFirefox: {
+      // Pages run side by side: one in the background must still run its timers.
+      'dom.min_background_timeout_value': 0,
+      'dom.timeout.enable_budget_throttling': false,
+      ...(dark ? {'layout.css.prefers-color-scheme.content-override': 0} : {}),
+    },
+  });
+  return {browser, close: () => browser.close()};
+}
+
+const launchers = {chromium: launchChromium, firefox: launchFirefox};
+
+const launch = (engine = 'chromium', options = {}) => launchers[engine](options);
+
+// The site served on 127.0.0.1 and one browser of the engine, for the tests of one
+// engine: started before their first test, ended after their last (a dark Firefox as
+// well, once a page asks for it). openPage opens a new page at QUERY, in the light or
+// dark scheme, with the page's own errors collected in page.errors.
+function servedSite(site, engine = 'chromium') {
   const {before, after} = require('node:test');
   const {serve} = require('../serve.js');
   let server;
   let address;
-  let chromium;
+  const browsers = {};
+  const browserFor = (scheme) => {
+    const key = engine === 'firefox' ? scheme : 'light';
+    browsers[key] ||= launch(engine, {dark: key === 'dark'});
+    return browsers[key];
+  };
   before(async () => {
     ({server, address} = await serve(site));
-    chromium = await launch();
+    await browserFor('light');
   });
   after(async () => {
-    await chromium.close();
+    for (const browser of Object.values(browsers)) {
+      await (await browser).close();
+    }
     server.close();
   });
   return {
-    async openPage(query, {width, height, touch = false}) {
-      const page = await chromium.browser.newPage();
+    engine,
+    async openPage(query, {width, height, touch = false, scheme = 'light'}) {
+      const page = await (await browserFor(scheme)).browser.newPage();
       await page.setViewport({width, height, hasTouch: touch, isMobile: touch});
+      if (engine === 'chromium') {
+        await page.emulateMediaFeatures([{name: 'prefers-color-scheme', value: scheme}]);
+      }
       page.errors = [];
       page.on('pageerror', (error) => page.errors.push(error.message));
       await page.goto(address + query);
@@ -70,4 +107,12 @@ function servedSite(site) {
   };
 }
 
-module.exports = {launch, servedSite};
+// The tests that suite(served) declares, once in each engine, under the engine's name.
+function inEachEngine(site, suite) {
+  const {describe} = require('node:test');
+  for (const engine of engines) {
+    describe(engine, () => suite(servedSite(site, engine)));
+  }
+}
+
+module.exports = {launch, servedSite, inEachEngine};

@@ -7,7 +7,7 @@ const {describe, test} = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
-const {servedSite} = require('./browser.js');
+const {inEachEngine} = require('./browser.js');
 const {runOnTerminal, screenOf} = require('./terminal.js');
 
 const root = path.resolve(__dirname, '../..');
@@ -85,8 +85,10 @@ const behaviours = [
 function paste(text) {
   const data = new DataTransfer();
   data.setData('text/plain', text);
-  document.querySelector('.xterm-helper-textarea')
-    .dispatchEvent(new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));
+  const event = new ClipboardEvent('paste', {bubbles: true, cancelable: true});
+  // Firefox leaves out the data given to a synthetic event's constructor.
+  Object.defineProperty(event, 'clipboardData', {value: data});
+  document.querySelector('.xterm-helper-textarea').dispatchEvent(event);
 }
 
 async function chord(page, key) {
@@ -111,6 +113,8 @@ async function typeStep(page, step) {
       await chord(page, 'c');
     } else if (key === '\x01') {
       await chord(page, 'a');
+    } else if (key === '\x15') {
+      await chord(page, 'u');
     } else {
       await page.keyboard.type(key);
     }
@@ -137,108 +141,143 @@ async function ending(page) {
   return /foi interrompido/.test(text) ? interrupted : text;
 }
 
-const served = servedSite(site);
+inEachEngine(site, (served) => {
 
-async function openPage(query) {
-  const page = await served.openPage(query, {width: 1280, height: 720});
-  return {page, errors: page.errors};
-}
+  async function openPage(query) {
+    const page = await served.openPage(query, {width: 1280, height: 720});
+    return {page, errors: page.errors};
+  }
 
-// Runs one case on the page and on a terminal, and compares them.
-async function compare(run, screenshot) {
-  const reference = runOnTerminal(path.join(native, run.program), run.steps, size);
-  const {page, errors} = await openPage('?program=' + run.program);
-  try {
-    await settle(page);
-    const running = [];
-    for (const step of run.steps) {
-      await typeStep(page, step);
+  // Runs one case on the page and on a terminal, and compares them.
+  async function compare(run, screenshot) {
+    const reference = runOnTerminal(path.join(native, run.program), run.steps, size);
+    const {page, errors} = await openPage('?program=' + run.program);
+    try {
       await settle(page);
-      running.push((await state(page)) !== 'ended');
+      const running = [];
+      for (const step of run.steps) {
+        await typeStep(page, step);
+        await settle(page);
+        running.push((await state(page)) !== 'ended');
+      }
+      const screen = await pageScreen(page);
+      const terminal = await reference;
+      assert.deepEqual(screen, await screenOf(terminal.output, size));
+      assert.deepEqual(running, terminal.running, 'still running after each step');
+      const expected = terminal.status >= 128 ? interrupted : terminal.status;
+      assert.equal(expected, run.status, 'the native program ends as the case says');
+      assert.equal(await ending(page), run.status);
+      if (run.steps.at(-1) === Z) {
+        assert.ok(!screen.join('\n').includes(Z), 'the key at the pause is not shown');
+      }
+      assert.deepEqual(errors, []);
+      if (screenshot) {
+        fs.mkdirSync(artifacts, {recursive: true});
+        await page.bringToFront(); // a page in the background is not drawn
+        await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+        await page.screenshot({path: path.join(artifacts, screenshot)});
+      }
+    } finally {
+      await page.close();
     }
-    const screen = await pageScreen(page);
-    const terminal = await reference;
-    assert.deepEqual(screen, await screenOf(terminal.output, size));
-    assert.deepEqual(running, terminal.running, 'still running after each step');
-    const expected = terminal.status >= 128 ? interrupted : terminal.status;
-    assert.equal(expected, run.status, 'the native program ends as the case says');
-    assert.equal(await ending(page), run.status);
-    if (run.steps.at(-1) === Z) {
-      assert.ok(!screen.join('\n').includes(Z), 'the key at the pause is not shown');
-    }
-    assert.deepEqual(errors, []);
-    if (screenshot) {
-      fs.mkdirSync(artifacts, {recursive: true});
-      await page.bringToFront(); // a page in the background is not drawn
-      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
-      await page.screenshot({path: path.join(artifacts, screenshot)});
-    }
-  } finally {
-    await page.close();
   }
-}
 
-describe('every program, typed as a person would', {concurrency: 6}, () => {
-  for (const run of programs) {
-    test(run.name, () => compare(run, run.program === 'interest' ? 'interest.png' : null));
-  }
-});
-
-describe('terminal behaviours', {concurrency: 6}, () => {
-  for (const run of behaviours) {
-    test(run.name, () => compare(run));
-  }
-});
-
-describe('the page', () => {
-  test('lists every program with its description', async () => {
-    const {page} = await openPage('');
-    const listed = await page.$$eval('#programs li', (items) => items.map((item) => item.textContent));
-    const entries = (file) => fs.readFileSync(path.join(root, file), 'utf8').split('\n')
-      .filter((line) => /^[a-z]/.test(line));
-    const names = (lines) => lines.map((line) => line.split(/\s+/)[0]);
-    const described = entries('web/descriptions.txt');
-    // Every program, in the order of programs.txt, with its Portuguese description.
-    assert.deepEqual(names(described), names(entries('programs.txt')));
-    assert.deepEqual(listed, described.map((line) => line.replace(/^(\S+)\s+/, '$1 ')));
-    // In chapters, one per folder in the order of programs.txt, each headed in words of
-    // its own (not the folder's name) with a sentence on it.
-    const folders = new Map();
-    for (const [name, folder] of entries('programs.txt').map((line) => line.split(/\s+/))) {
-      folders.set(folder, [...(folders.get(folder) || []), name]);
+  describe('every program, typed as a person would', {concurrency: 6}, () => {
+    for (const run of programs) {
+      test(run.name, () => compare(run, run.program === 'interest' ? 'interest.png' : null));
     }
-    const chapters = await page.$$eval('#programs section', (sections) => sections.map((section) =>
-      [section.querySelector('h3').textContent, section.querySelector('p').textContent,
-        [...section.querySelectorAll('a')].map((link) => link.textContent)]));
-    assert.deepEqual(chapters.map(([, , names]) => names), [...folders.values()]);
-    chapters.forEach(([heading, about], i) => {
-      assert.ok(heading && about && heading !== [...folders.keys()][i], `chapter ${heading}`);
-    });
-    await page.close();
   });
 
-  test('a program is chosen and run again from the keyboard, each run afresh', async () => {
-    const {page} = await openPage('');
-    await page.waitForFunction(() => document.body.dataset.state === 'idle');
-    // Tab to the second program in the list, and open it with Enter.
-    await page.keyboard.press('Tab');
-    await page.keyboard.press('Tab');
-    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'echo-two');
-    await page.keyboard.press('Enter');
-    await settle(page);
-    assert.match(page.url(), /\?program=echo-two$/);
-    // Three answers: the third is left unread when the first run ends.
-    await typeStep(page, '1 2 99\r');
-    await settle(page);
-    await typeStep(page, Z);
-    await settle(page);
-    assert.equal(await ending(page), 0);
-    // The run-again button has the focus now; the new run must not see the 99.
-    await page.keyboard.press('Enter');
-    await settle(page);
-    assert.equal(await state(page), 'waiting');
-    const screen = await pageScreen(page);
-    assert.equal(screen.join('\n').trimEnd(), 'Digite um numero inteiro:');
-    await page.close();
+  describe('terminal behaviours', {concurrency: 6}, () => {
+    for (const run of behaviours) {
+      test(run.name, () => compare(run));
+    }
+  });
+
+  describe('the page', () => {
+    test('lists every program with its description', async () => {
+      const {page} = await openPage('');
+      const listed = await page.$$eval('#programs li', (items) => items.map((item) => item.textContent));
+      // Every program, in the order of programs.txt, with its Portuguese description.
+      const programs = fs.readFileSync(path.join(root, 'programs.txt'), 'utf8').split('\n')
+        .map((line) => /^([a-z0-9-]+)\s+(\S+)\s+\S+\s+.* \| (.+)$/.exec(line)).filter(Boolean);
+      assert.deepEqual(listed, programs.map(([, name, , portuguese]) => name + ' ' + portuguese));
+      // In chapters, one per folder in the order of programs.txt, each headed in words of
+      // its own (not the folder's name) with a sentence on it.
+      const folders = new Map();
+      for (const [, name, folder] of programs) {
+        folders.set(folder, [...(folders.get(folder) || []), name]);
+      }
+      const chapters = await page.$$eval('#programs section', (sections) => sections.map((section) =>
+        [section.querySelector('h3').textContent, section.querySelector('p').textContent,
+          [...section.querySelectorAll('a')].map((link) => link.textContent)]));
+      assert.deepEqual(chapters.map(([, , names]) => names), [...folders.values()]);
+      chapters.forEach(([heading, about], i) => {
+        assert.ok(heading && about && heading !== [...folders.keys()][i], `chapter ${heading}`);
+      });
+      await page.close();
+    });
+
+    test('a program is chosen and run again from the keyboard, each run afresh', async () => {
+      const {page} = await openPage('');
+      await page.waitForFunction(() => document.body.dataset.state === 'idle');
+      // Tab to the second program in the list, and open it with Enter.
+      await page.keyboard.press('Tab');
+      await page.keyboard.press('Tab');
+      assert.equal(await page.evaluate(() => document.activeElement.textContent), 'echo-two');
+      await page.keyboard.press('Enter');
+      await settle(page);
+      assert.match(page.url(), /\?program=echo-two$/);
+      // Three answers: the third is left unread when the first run ends.
+      await typeStep(page, '1 2 99\r');
+      await settle(page);
+      await typeStep(page, Z);
+      await settle(page);
+      assert.equal(await ending(page), 0);
+      // The run-again button has the focus now; the new run must not see the 99.
+      await page.keyboard.press('Enter');
+      await settle(page);
+      assert.equal(await state(page), 'waiting');
+      const screen = await pageScreen(page);
+      assert.equal(screen.join('\n').trimEnd(), 'Digite um numero inteiro:');
+      await page.close();
+    });
+  });
+
+  // On a phone's narrow terminal a long answer wraps; erased, it must leave nothing behind,
+  // whichever row or column the erasing crosses. The screen after erasing it and typing 42
+  // is the screen after typing only 42.
+  describe('erasing an answer that wraps', {concurrency: 4}, () => {
+    const prompt = 'Digite um numero: ';
+    // The answer's length, from the columns; and how it is erased.
+    for (const {name, length, erase, control = false} of [
+      {name: 'up to the last column, by Backspace', length: (c) => c - prompt.length,
+        erase: (n) => '\x7f'.repeat(n)},
+      {name: 'one past the last column, by Backspace', length: (c) => c - prompt.length + 1,
+        erase: (n) => '\x7f'.repeat(n)},
+      {name: 'over three rows, by Backspace', length: (c) => 2 * c + 5,
+        erase: (n) => '\x7f'.repeat(n)},
+      {name: 'over three rows, by Ctrl-U', length: (c) => 2 * c + 5, erase: () => '\x15'},
+      {name: 'a control character split by the wrap', length: (c) => c - prompt.length - 1,
+        erase: (n) => '\x7f'.repeat(n + 1), control: true},
+    ]) {
+      test(name, async () => {
+        const typed = async (keys) => {
+          const page = await served.openPage('?program=sum-two', {width: 390, height: 844});
+          await settle(page);
+          const columns = await page.evaluate(() => window.consolePage.columns());
+          assert.ok(columns < 80, 'a narrow terminal');
+          await typeStep(page, keys(columns));
+          const screen = await pageScreen(page);
+          await page.close();
+          return screen;
+        };
+        const erased = await typed((columns) => {
+          const answer = '7'.repeat(length(columns)) + (control ? '\x01' : '');
+          return answer + erase(length(columns)) + '42\r';
+        });
+        assert.deepEqual(erased, await typed(() => '42\r'));
+      });
+    }
   });
 });

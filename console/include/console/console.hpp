@@ -1,22 +1,57 @@
-// The console frame shared by every program: value types with their arithmetic,
-// writing texts and numbers, reading numbers after a prompt, the final key pause
-// and the early end.
+// The console frame: everything a program uses, declared first, the number types'
+// definitions after. Texts and numbers written are buffered; everything written is
+// visible before the program waits for an answer, at the pause and at every end.
 #pragma once
 
+#include <cassert>
 #include <compare>
 #include <cstdint>
 #include <limits>
 #include <span>
 #include <string_view>
 #include <type_traits>
-#include <version>
-#if defined(__EMSCRIPTEN__) && defined(__cpp_lib_source_location)
-#include <source_location>
-#endif
 
+#include "console/caller.hpp"
 #include "console/soft-extended.hpp"
 
 namespace console {
+
+class Integer;         // a 32-bit whole number whose arithmetic wraps like a 32-bit register
+using Single = float;  // a number with a point, 24-bit significand
+using Double = double; // a number with a point, 53-bit significand
+
+void write(CONSOLE_WITH_CALLER(std::string_view text)); // the text, byte for byte
+void write(CONSOLE_WITH_CALLER(Integer number));        // its decimal digits, sign first
+void write(CONSOLE_WITH_CALLER(Single number));         // as the Double of the same value
+void write(CONSOLE_WITH_CALLER(Double number));         // 6 significant digits, as %g
+void write(CONSOLE_WITH_CALLER(int)) = delete;          // a bare literal would print as a Double
+void line_break(CONSOLE_WITH_CALLER()); // ends the line; a terminal shows it at once
+
+// Each writes the prompt, then reads one number. A read that fails never returns a
+// value: at a terminal the prompt is asked again, otherwise the program ends with
+// status 1 and one line on standard error.
+Integer read_integer(CONSOLE_WITH_CALLER(std::string_view prompt));
+Single read_single(CONSOLE_WITH_CALLER(std::string_view prompt));
+Double read_double(CONSOLE_WITH_CALLER(std::string_view prompt));
+
+// Waits for one new key press at the terminal, unechoed; at once when input is not one.
+void final_pause(CONSOLE_WITH_CALLER());
+// Ends the program at once with status 0, without the final pause.
+[[noreturn]] void end_now(CONSOLE_WITH_CALLER());
+
+// A formula of Integers, Singles and Doubles evaluated in extended precision, then
+// rounded once: to nearest, an infinity beyond the narrower type's range.
+class Extended;
+Single to_single(Double value);
+Single to_single(Extended value);
+Double to_double(Extended value);
+
+// Every prime up to 46341, the square root of the largest Integer rounded up, in
+// increasing order: all the candidates that trial division of an Integer needs, since
+// a composite number has a prime divisor no greater than its square root.
+std::span<const Integer> trial_primes();
+
+// What follows is how the number types work; a program needs only what is above.
 
 // A 32-bit two's-complement integer whose arithmetic wraps like a 32-bit register,
 // without the undefined behaviour of signed overflow.
@@ -40,6 +75,7 @@ class Integer {
     // Truncates toward zero. The one quotient beyond 32 bits, the smallest value
     // divided by -1, wraps to itself. The divisor must not be zero.
     friend constexpr Integer operator/(Integer a, Integer b) {
+        assert(b.value_ != 0 && "an Integer divided by zero");
         if constexpr (floating_division) {
             return floating_quotient(a, b);
         } else {
@@ -48,6 +84,7 @@ class Integer {
     }
     // Takes the sign of the dividend, so a / b * b + a % b == a.
     friend constexpr Integer operator%(Integer a, Integer b) {
+        assert(b.value_ != 0 && "an Integer divided by zero");
         if constexpr (floating_division) {
             return a - floating_quotient(a, b) * b;
         } else {
@@ -83,10 +120,10 @@ class Integer {
 
   private:
     // A divisor held in an Integer, as a loop's candidate, is divided in floating point
-    // on x86-64, where a double division takes fewer cycles than a 32-bit one (trial
-    // division by every prime up to 46341 took 7.1 us against 8.7 on the machine it was
-    // measured on). Elsewhere the division stays integer: in the web module it was the
-    // faster of the two, and on ARM64 it was not measured.
+    // on x86-64, where a double division has a shorter latency than a 32-bit integer
+    // one; a divisor of zero would give an infinity there, whose conversion back has no
+    // defined value, hence the check above. Elsewhere the division stays integer, the
+    // faster of the two in the web module (docs/performance.md has the measurements).
 #if defined(__x86_64__) || defined(_M_X64)
     static constexpr bool floating_division = true;
 #else
@@ -113,9 +150,6 @@ class Integer {
 
     std::int32_t value_ = 0;
 };
-
-using Single = float;
-using Double = double;
 
 namespace detail {
 // Where long double is the 80-bit format (x86 with GCC, Clang or MinGW) the hardware
@@ -164,64 +198,5 @@ class Extended {
 
     detail::ExtendedRepresentation value_{};
 };
-
-// Rounds once to the narrower type, to nearest; a value beyond its range becomes an
-// infinity, one in its subnormal range is rounded there.
-Single to_single(Double value);
-Single to_single(Extended value);
-Double to_double(Extended value);
-
-// Every prime up to 46341, the square root of the largest Integer rounded up, in
-// increasing order: all the candidates that trial division of an Integer needs, since
-// a composite number has a prime divisor no greater than its square root.
-std::span<const Integer> trial_primes();
-
-// Where a program called a frame operation from, for the web page, which marks that
-// line of its source: a defaulted last parameter, taken at the caller's line. Only the
-// web build has it; elsewhere the operations are declared without it, so that their
-// calls, and what the compiler inlines, stay exactly as they were.
-#if defined(__EMSCRIPTEN__)
-class Caller {
-  public:
-#if defined(__cpp_lib_source_location)
-    explicit constexpr Caller(std::source_location here = std::source_location::current())
-        : line_(here.line()) {}
-#else
-    // A C++ library without <source_location>: the compiler's own word for it.
-    explicit constexpr Caller(unsigned line = __builtin_LINE()) : line_(line) {}
-#endif
-    constexpr unsigned line() const { return line_; }
-
-  private:
-    unsigned line_;
-};
-// An operation's parameters, then the caller's.
-#define CONSOLE_WITH_CALLER(...) __VA_ARGS__ __VA_OPT__(, ) Caller caller = Caller()
-#else
-#define CONSOLE_WITH_CALLER(...) __VA_ARGS__
-#endif
-
-// Output. Texts and numbers are buffered; everything written is visible before the
-// program blocks on a read, at the pause and at every end.
-void write(CONSOLE_WITH_CALLER(std::string_view text));
-void write(CONSOLE_WITH_CALLER(Integer number));
-void write(CONSOLE_WITH_CALLER(Single number)); // widened to Double first
-void write(CONSOLE_WITH_CALLER(Double number));
-void write(CONSOLE_WITH_CALLER(int)) = delete; // a bare literal would print as a Double
-void line_break(CONSOLE_WITH_CALLER());
-
-// Input. Writes the prompt, then reads one number. A read that fails never returns
-// a value: at a terminal the prompt is asked again, otherwise the program ends with
-// status 1 and one line on standard error.
-Integer read_integer(CONSOLE_WITH_CALLER(std::string_view prompt));
-Single read_single(CONSOLE_WITH_CALLER(std::string_view prompt));
-Double read_double(CONSOLE_WITH_CALLER(std::string_view prompt));
-
-// Flushes and waits for one new key press at the terminal, unechoed. Returns at once
-// when standard input is not a terminal.
-void final_pause(CONSOLE_WITH_CALLER());
-
-// Flushes and ends the process with status 0, without the final pause.
-[[noreturn]] void end_now(CONSOLE_WITH_CALLER());
 
 } // namespace console

@@ -16,7 +16,7 @@
 #include <string> // std::char_traits, not the string class
 #include <system_error>
 
-#include "console/inlining.hpp"
+#include "detail/inlining.hpp"
 
 #if defined(__cpp_lib_to_chars) && !defined(__GLIBC__)
 #define CONSOLE_LIBRARY_FLOAT_CHARS 1
