@@ -120,8 +120,8 @@ struct Grading {
         // The time limit asked for is the checked version's: the project's program is held
         // to the usual one at least, so that a short limit or a slow start never blames it.
         const auto limit = std::max(settings.limit, std::chrono::milliseconds(5000));
-        const process::Outcome reference =
-            process::run({settings.own}, made.input, limit, settings.output_bound);
+        const process::Outcome reference = process::run(
+            {settings.own}, made.input, limit, settings.output_bound, process::Author::project);
         if (!reference.started) {
             grade.error = "o programa do projeto " + std::string(program.name) +
                           " nao pode ser iniciado (" + settings.own + "): " + reference.start_error;

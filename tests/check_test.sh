@@ -25,6 +25,7 @@ mode=""
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 source "$source_dir/tests/failures.sh"
+source "$source_dir/tests/leftovers.sh"
 
 check=("$bin/check")
 wrong=("$fixtures/wrong_sum")
@@ -94,9 +95,10 @@ for line in "${faults[@]}"; do
     # versions that end by themselves then get the usual limit, which only bounds a fault.
     [[ $mode != windows || $fault == key ]] || timeout=5
     started=$SECONDS
-    export CHECK_TEST_PIDS=$work/pids
-    rm -f "$CHECK_TEST_PIDS"
+    mark=$(new_mark)
+    export "${mark?}"
     checking --json --generated 2 --timeout "$timeout" sum-two -- "${wrong[@]}" "$fault"
+    unset CHECK_TEST_MARK
     first=$(head -n 1 <<<"$out")
     [[ $status == 1 ]] || fail "$fault: status $status, expected 1"
     [[ $first == *'"case":"SumTwo/Sevens"'*'"passed":false,"kind":"'$kind'"'* ]] ||
@@ -108,16 +110,11 @@ for line in "${faults[@]}"; do
     (($(grep -c '"kind":"'$kind'"' <<<"$out") == $(wc -l <<<"$out"))) ||
         fail "$fault: not every case is $kind: $out"
     ((SECONDS - started < 30)) || fail "$fault: took $((SECONDS - started)) s"
-    # Ended, if not yet reaped: a killed process stays a zombie until its new parent
-    # waits for it, and some first processes of a container never do.
-    if [[ -s $CHECK_TEST_PIDS ]]; then
-        child=$(cat "$CHECK_TEST_PIDS")
-        if [[ $(awk '/^State:/ {print $2}' "/proc/$child/status" 2>/dev/null) == [RSDT] ]]; then
-            fail "$fault: its child $child is still running"
-            kill "$child"
-        fi
-    elif [[ $fault == key && $mode != windows ]]; then
-        fail "key: no child was started"
+    # Nothing it started is left; the key's version did start a child of its own.
+    if [[ $mode != windows ]]; then
+        left=$(left_behind "$mark")
+        [[ -z $left ]] || fail "$fault: left running: $left"
+        [[ $fault != key || $first == *'"stderr":"filho '* ]] || fail "key: no child was started: $first"
     fi
     expect "report of $fault" 1 "$words" --generated 0 --timeout "$timeout" sum-two -- "${wrong[@]}" "$fault"
     [[ $out == *"sum-two: 0 de "*" casos certos" ]] || fail "$fault: summary: ${out##*$'\n'}"
