@@ -50,6 +50,7 @@ replayTerminal.options.cursorBlink = false;
 
 const status = document.getElementById('status');
 const message = document.getElementById('message');
+const notice = document.getElementById('notice');
 const title = document.getElementById('title');
 const again = document.getElementById('again');
 const list = document.getElementById('programs');
@@ -455,6 +456,10 @@ async function showSource(name) {
   sourceName = name;
   marked = null;
   code.replaceChildren();
+  if (name === null) {
+    source.setAttribute('aria-label', 'Arquivo do programa');
+    return;
+  }
   // Named for its file: the section around it is the one called Codigo-fonte.
   source.setAttribute('aria-label', name + '.cpp');
   const text = await siteFiles.text('source/' + name + '.cpp');
@@ -506,19 +511,8 @@ function markLine(line) {
   }
 }
 
-async function start(name) {
-  if (current) {
-    current.ended = true; // the run it replaces is dropped
-  }
-  const run = new Run(name);
-  current = run;
-  message.hidden = true;
-  closeReplay();
-  terminal.write(freshScreen);
-  title.textContent = name;
-  status.textContent = 'Executando ' + name + '...';
-  document.body.dataset.state = 'running';
-  again.disabled = false;
+// The program chosen in the list, or none.
+function markChosen(name) {
   for (const link of list.querySelectorAll('a')) {
     if (link.dataset.program === name) {
       link.setAttribute('aria-current', 'page');
@@ -526,6 +520,48 @@ async function start(name) {
       link.removeAttribute('aria-current');
     }
   }
+}
+
+// No program chosen, as at the bare address or at a name that is no program: a run
+// still going is dropped where it stands.
+function showList(asked) {
+  if (current) {
+    current.ended = true;
+    current = null;
+  }
+  notice.hidden = true;
+  closeReplay();
+  terminal.write(freshScreen);
+  title.textContent = 'Nenhum programa escolhido';
+  status.textContent = 'Escolha um programa.';
+  document.body.dataset.state = 'idle';
+  siteFiles.sayFailure(); // what could not be loaded stays said
+  again.disabled = true;
+  markChosen(null);
+  showSource(null);
+  updateReplay();
+  if (asked === null) {
+    message.hidden = true;
+  } else {
+    sayUnknown(asked);
+  }
+}
+
+async function start(name) {
+  if (current) {
+    current.ended = true; // the run it replaces is dropped
+  }
+  const run = new Run(name);
+  current = run;
+  message.hidden = true;
+  notice.hidden = true;
+  closeReplay();
+  terminal.write(freshScreen);
+  title.textContent = name;
+  status.textContent = 'Executando ' + name + '...';
+  document.body.dataset.state = 'running';
+  again.disabled = false;
+  markChosen(name);
   fitColumns();
   markLine(0);
   showSource(name);
@@ -696,10 +732,19 @@ again.addEventListener('click', () => {
   }
 });
 
+// Back and Forward show what the address names: the list, or a program run afresh. A
+// run still going is ended on the way, and the page says so.
 window.addEventListener('popstate', () => {
   const name = new URL(window.location.href).searchParams.get('program');
-  if (name && known.has(name)) {
+  const going = current && !current.ended ? current.name : null;
+  if (name !== null && known.has(name)) {
     start(name);
+  } else {
+    showList(name);
+  }
+  if (going) {
+    notice.textContent = `Ao navegar no historico, o programa ${going} foi encerrado antes de terminar.`;
+    notice.hidden = false;
   }
 });
 
@@ -764,12 +809,7 @@ siteFiles.text('programs.json').then(JSON.parse)
       start(asked);
       showRun(); // a link handed out for one program opens at it
     } else {
-      if (asked !== null) {
-        sayUnknown(asked);
-      }
-      status.textContent = 'Escolha um programa.';
-      document.body.dataset.state = 'idle';
-      siteFiles.sayFailure(); // a module that could not be loaded, over that word
+      showList(asked);
     }
   });
 
