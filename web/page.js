@@ -50,6 +50,7 @@ replayTerminal.options.cursorBlink = false;
 
 const status = document.getElementById('status');
 const message = document.getElementById('message');
+const notice = document.getElementById('notice');
 const title = document.getElementById('title');
 const again = document.getElementById('again');
 const list = document.getElementById('programs');
@@ -457,6 +458,10 @@ async function showSource(name) {
   sourceName = name;
   marked = null;
   code.replaceChildren();
+  if (name === null) {
+    source.setAttribute('aria-label', 'Arquivo do programa');
+    return;
+  }
   // Named for its file: the section around it is the one called Codigo-fonte.
   source.setAttribute('aria-label', name + '.cpp');
   const response = await fetch('source/' + name + '.cpp');
@@ -509,19 +514,8 @@ function markLine(line) {
   }
 }
 
-async function start(name) {
-  if (current) {
-    current.ended = true; // the run it replaces is dropped
-  }
-  const run = new Run(name);
-  current = run;
-  message.hidden = true;
-  closeReplay();
-  terminal.write(freshScreen);
-  title.textContent = name;
-  status.textContent = 'Executando ' + name + '...';
-  document.body.dataset.state = 'running';
-  again.disabled = false;
+// The program chosen in the list, or none.
+function markChosen(name) {
   for (const link of list.querySelectorAll('a')) {
     if (link.dataset.program === name) {
       link.setAttribute('aria-current', 'page');
@@ -529,6 +523,47 @@ async function start(name) {
       link.removeAttribute('aria-current');
     }
   }
+}
+
+// No program chosen, as at the bare address or at a name that is no program: a run
+// still going is dropped where it stands.
+function showList(asked) {
+  if (current) {
+    current.ended = true;
+    current = null;
+  }
+  notice.hidden = true;
+  closeReplay();
+  terminal.write(freshScreen);
+  title.textContent = 'Nenhum programa escolhido';
+  status.textContent = 'Escolha um programa.';
+  document.body.dataset.state = 'idle';
+  again.disabled = true;
+  markChosen(null);
+  showSource(null);
+  updateReplay();
+  if (asked === null) {
+    message.hidden = true;
+  } else {
+    sayUnknown(asked);
+  }
+}
+
+async function start(name) {
+  if (current) {
+    current.ended = true; // the run it replaces is dropped
+  }
+  const run = new Run(name);
+  current = run;
+  message.hidden = true;
+  notice.hidden = true;
+  closeReplay();
+  terminal.write(freshScreen);
+  title.textContent = name;
+  status.textContent = 'Executando ' + name + '...';
+  document.body.dataset.state = 'running';
+  again.disabled = false;
+  markChosen(name);
   fitColumns();
   markLine(0);
   showSource(name);
@@ -695,10 +730,19 @@ again.addEventListener('click', () => {
   }
 });
 
+// Back and Forward show what the address names: the list, or a program run afresh. A
+// run still going is ended on the way, and the page says so.
 window.addEventListener('popstate', () => {
   const name = new URL(window.location.href).searchParams.get('program');
-  if (name && known.has(name)) {
+  const going = current && !current.ended ? current.name : null;
+  if (name !== null && known.has(name)) {
     start(name);
+  } else {
+    showList(name);
+  }
+  if (going) {
+    notice.textContent = `Ao navegar no historico, o programa ${going} foi encerrado antes de terminar.`;
+    notice.hidden = false;
   }
 });
 
@@ -763,11 +807,7 @@ fetch('programs.json').then((response) => response.json())
       start(asked);
       showRun(); // a link handed out for one program opens at it
     } else {
-      if (asked !== null) {
-        sayUnknown(asked);
-      }
-      status.textContent = 'Escolha um programa.';
-      document.body.dataset.state = 'idle';
+      showList(asked);
     }
   });
 
