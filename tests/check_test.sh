@@ -202,10 +202,14 @@ if [[ $part == report ]]; then
         fail "line on the screen, in JSON: $out"
 
     # At the time limit: a version that waits is told of the key; a busy one, that it
-    # may only be slow; both are told of --timeout.
+    # may only be slow; both are told of --timeout. Its processor time is known where
+    # the checker reaps what it started itself, not under bubblewrap.
     expect "waits at the limit" 1 "Se so for lento demais: --timeout S" \
         --timeout 0.5 --generated 0 sum-two -- "${wrong[@]}" key
-    expect "busy at the limit" 1 "talvez so seja lento demais, e"$'\n'"    --timeout S" \
+    CHECK_BWRAP="" expect "busy at the limit" 1 \
+        "talvez so seja lento demais, e"$'\n'"    --timeout S" \
+        --timeout 1 --generated 0 sum-two -- sh -c 'while :; do :; done'
+    expect "busy at the limit, confined" 1 "lento demais" \
         --timeout 1 --generated 0 sum-two -- sh -c 'while :; do :; done'
 
     # A case of a million answers: its answers and its long lines cut in the report.
