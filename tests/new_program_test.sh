@@ -96,7 +96,7 @@ listed="$name +Double of an integer"
 installed=$work/installed
 cmake --install "$build" --prefix "$installed" --component programs >/dev/null 2>&1 ||
     fail "the programs do not install"
-[[ $("$installed/bin/console-programs" --help) =~ $listed ]] ||
+[[ $("$installed/bin/console-programs" --help) =~ $name\ +Dobro\ de\ um\ numero\ inteiro ]] ||
     fail "the installed launcher does not list it"
 [[ $(printf '21\n' | "$installed/bin/console-programs" "$name") == *"Dobro: 42" ]] ||
     fail "the installed launcher does not run it"
