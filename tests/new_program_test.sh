@@ -67,7 +67,9 @@ bin=$build/bin
 passed() {
     local log=$work/$1.log count=$2
     shift 2
-    CONSOLE_PROGRAM_DIR=$bin "$@" >"$log" 2>&1 && grep -q "^\[  PASSED  \] $count tests\?\.$" "$log"
+    # GoogleTest's own summary, also where the test presets ask for brief output.
+    GTEST_BRIEF=0 CONSOLE_PROGRAM_DIR=$bin "$@" >"$log" 2>&1 &&
+        grep -q "^\[  PASSED  \] $count tests\?\.$" "$log"
 }
 passed dialogues 2 "$build/tests/dialogue_tests" --gtest_filter='DoubleIt/*' ||
     fail "the dialogue tests do not run its 2 cases: $(tail -3 "$work/dialogues.log")"
