@@ -101,7 +101,7 @@ struct Grading {
             const std::size_t given = low + (high - low) / 2;
             const process::Outcome asked = process::run(
                 {settings.own}, expected.input.substr(0, given == 0 ? 0 : ends[given - 1]), limit,
-                settings.output_bound);
+                settings.output_bound, process::Author::project);
             if (!asked.started || asked.timed_out || asked.output_cut) {
                 return 0;
             }

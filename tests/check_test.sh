@@ -127,6 +127,15 @@ if [[ $part == usage || $part == windows ]]; then
         "como em: ./run --check sum-two -- ./a.out; ./run --check --help diz como usar" \
         sum-two ./a.out
     expect "usage: unknown program" 2 "programa desconhecido 'soma'" soma -- ./a.out
+    # A slip of the keys: the names that ./run would suggest for it.
+    program_lines=$(<"$source_dir/programs.txt")
+    source "$source_dir/packaging/programs.sh"
+    for word in sumtwo sum-tow Sum_Two calculater fibonaci largest par tri xyz; do
+        nearest=$(nearest_names "$word")
+        said="programa desconhecido '$word';"
+        [[ -z $nearest ]] || said="programa desconhecido '$word' (voce quis dizer ${nearest// /, }?);"
+        expect "usage: the names nearest '$word'" 2 "$said" "$word" -- ./a.out
+    done
     expect "usage: no command" 2 "falta o comando depois de --" sum-two --
     expect "usage: unknown option" 2 "opcao desconhecida '--fast'" --fast sum-two -- ./a.out
     expect "usage: bad timeout" 2 "--timeout pede" --timeout zero sum-two -- ./a.out
@@ -202,10 +211,14 @@ if [[ $part == report ]]; then
         fail "line on the screen, in JSON: $out"
 
     # At the time limit: a version that waits is told of the key; a busy one, that it
-    # may only be slow; both are told of --timeout.
+    # may only be slow; both are told of --timeout. Its processor time is known where
+    # the checker reaps what it started itself, not under bubblewrap.
     expect "waits at the limit" 1 "Se so for lento demais: --timeout S" \
         --timeout 0.5 --generated 0 sum-two -- "${wrong[@]}" key
-    expect "busy at the limit" 1 "talvez so seja lento demais, e"$'\n'"    --timeout S" \
+    CHECK_BWRAP="" expect "busy at the limit" 1 \
+        "talvez so seja lento demais, e"$'\n'"    --timeout S" \
+        --timeout 1 --generated 0 sum-two -- sh -c 'while :; do :; done'
+    expect "busy at the limit, confined" 1 "lento demais" \
         --timeout 1 --generated 0 sum-two -- sh -c 'while :; do :; done'
 
     # A case of a million answers: its answers and its long lines cut in the report.
