@@ -25,7 +25,8 @@
 #include <string_view>
 
 #include "console/console.hpp"
-#include "detail/number.hpp"
+#include "detail/format.hpp"
+#include "detail/scan.hpp"
 
 namespace {
 
@@ -227,20 +228,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     Choices choices(seed);
     const std::size_t capacity = choices.below(4) == 0 ? 1 << 16 : 1 + choices.below(16);
-    std::size_t delivered = 0;
-    bool ended = false;
+    // The text in chunks of random sizes.
+    struct Source {
+        std::string_view text;
+        Choices &choices;
+        std::size_t delivered = 0;
+        bool ended = false;
+    } source{text, choices};
     console::Input input(
-        [&](std::span<char> buffer) -> std::size_t {
-            if (ended) {
-                fault("a fill after the end", text.substr(delivered), "");
+        [](void *context, std::span<char> buffer) -> std::size_t {
+            Source &from = *static_cast<Source *>(context);
+            if (from.ended) {
+                fault("a fill after the end", from.text.substr(from.delivered), "");
             }
-            const std::size_t chunk = 1 + choices.below(buffer.size());
-            const std::size_t n = text.substr(delivered).copy(buffer.data(), chunk);
-            delivered += n;
-            ended = n == 0;
+            const std::size_t chunk = 1 + from.choices.below(buffer.size());
+            const std::size_t n = from.text.substr(from.delivered).copy(buffer.data(), chunk);
+            from.delivered += n;
+            from.ended = n == 0;
             return n;
         },
-        capacity);
+        &source, capacity);
+    const std::size_t &delivered = source.delivered;
 
     // Reads until the end of input, as a person at a terminal would, whose failed
     // answer loses the rest of its line as far as it was delivered; now and then the

@@ -17,8 +17,11 @@
 
 #include "console/console.hpp"
 #include "detail/float_chars.hpp"
-#include "detail/number.hpp"
+#include "detail/format.hpp"
+#include "detail/input.hpp"
+#include "detail/output.hpp"
 #include "detail/platform.hpp"
+#include "detail/scan.hpp"
 
 namespace {
 
@@ -183,14 +186,13 @@ TEST(FormatTest, IntegersInOrderAreWrittenAsTheirOwnDigits) {
 // straddle refills.
 struct StringInput {
     explicit StringInput(std::string text, std::size_t capacity = 3)
-        : text(std::move(text)),
-          input(
-              [this](std::span<char> buffer) {
-                  const std::size_t n = this->text.copy(buffer.data(), buffer.size(), offset);
-                  offset += n;
-                  return n;
-              },
-              capacity) {}
+        : text(std::move(text)), input(fill, this, capacity) {}
+    static std::size_t fill(void *context, std::span<char> buffer) {
+        auto &source = *static_cast<StringInput *>(context);
+        const std::size_t n = source.text.copy(buffer.data(), buffer.size(), source.offset);
+        source.offset += n;
+        return n;
+    }
     std::string rest() {
         std::string left;
         for (int c = input.peek(); c != Input::end_of_input; c = input.peek()) {
@@ -413,14 +415,155 @@ TEST(InputTest, DroppingALineTakesOnlyWhatWasDelivered) {
 
 TEST(InputTest, EndOfInputStaysTheEnd) {
     int fills = 0;
-    Input input([&](std::span<char>) -> std::size_t {
-        ++fills;
-        return 0;
-    });
+    Input input(
+        [](void *context, std::span<char>) -> std::size_t {
+            ++*static_cast<int *>(context);
+            return 0;
+        },
+        &fills);
     EXPECT_EQ(input.peek(), Input::end_of_input);
     EXPECT_EQ(input.peek(), Input::end_of_input);
     EXPECT_EQ(fills, 1);
 }
+
+// The output buffer's edges, in a buffer small enough to reach them exactly: it holds
+// the capacity's bytes; a number that starts before the end runs on into the room past
+// it; a flush sends everything buffered, in one piece, and leaves the buffer empty.
+using SmallOutput = console::Output<2 * console::longest_formatted + 8>;
+constexpr std::size_t capacity = SmallOutput::capacity;
+
+struct OutputStep {
+    enum { put, text, line_feed, number } what;
+    std::string bytes; // the byte put, the text, or the number's characters
+};
+
+struct OutputCase {
+    const char *name;
+    console::Lines lines;
+    std::vector<OutputStep> steps;
+    std::vector<std::string> flushes; // what the steps flushed, in order
+    std::string left;                 // still buffered after them
+};
+
+void PrintTo(const OutputCase &output, std::ostream *out) { *out << output.name; }
+
+class OutputTest : public testing::TestWithParam<OutputCase> {};
+
+TEST_P(OutputTest, FlushesAtTheEdgesOfItsCapacity) {
+    const OutputCase &test = GetParam();
+    std::vector<std::string> flushes;
+    {
+        SmallOutput output(
+            [](void *context, std::string_view bytes) {
+                static_cast<std::vector<std::string> *>(context)->emplace_back(bytes);
+            },
+            &flushes, test.lines);
+        for (const OutputStep &step : test.steps) {
+            switch (step.what) {
+            case OutputStep::put:
+                output.put(step.bytes.front());
+                break;
+            case OutputStep::text:
+                output.append(step.bytes);
+                break;
+            case OutputStep::line_feed:
+                output.line_feed();
+                break;
+            case OutputStep::number:
+                output.format([&step](std::span<char, console::longest_formatted> room) {
+                    return step.bytes.copy(room.data(), room.size());
+                });
+                break;
+            }
+        }
+        EXPECT_EQ(flushes, test.flushes);
+        EXPECT_EQ(output.buffered(), test.left.size());
+    }
+    // The end flushes what is left, and nothing when nothing is.
+    const std::vector<std::string> at_end(flushes.begin() + test.flushes.size(), flushes.end());
+    EXPECT_EQ(at_end,
+              test.left.empty() ? std::vector<std::string>{} : std::vector<std::string>{test.left});
+}
+
+std::vector<OutputStep> puts(std::size_t count, char byte = 'a') {
+    return std::vector<OutputStep>(count, {OutputStep::put, std::string(1, byte)});
+}
+
+std::vector<OutputStep> operator+(std::vector<OutputStep> steps, const OutputStep &step) {
+    steps.push_back(step);
+    return steps;
+}
+
+const std::string a_s(capacity, 'a');
+const std::string longest_double = "-1.79769e+308";
+using console::Lines;
+
+const OutputCase output_cases[] = {
+    {"PutsShortOfTheCapacityStay", Lines::buffered, puts(capacity - 1), {}, a_s.substr(1)},
+    {"ThePutThatFillsItFlushes", Lines::buffered, puts(capacity), {a_s}, ""},
+    {"TextThatFitsStays",
+     Lines::buffered,
+     {{OutputStep::text, a_s.substr(5)}, {OutputStep::text, "bbbb"}},
+     {},
+     a_s.substr(5) + "bbbb"},
+    {"TextThatWouldFillItFlushesWhatCameBefore",
+     Lines::buffered,
+     {{OutputStep::text, a_s.substr(5)}, {OutputStep::text, "bbbbb"}},
+     {a_s.substr(5)},
+     "bbbbb"},
+    {"TextOfTheCapacityGoesStraightOut",
+     Lines::buffered,
+     {{OutputStep::put, "x"}, {OutputStep::text, a_s}},
+     {"x", a_s},
+     ""},
+    {"NumberShortOfTheEndStays",
+     Lines::buffered,
+     puts(capacity - 6) + OutputStep{OutputStep::number, "12345"},
+     {},
+     a_s.substr(6) + "12345"},
+    {"NumberEndingAtTheEndFlushes",
+     Lines::buffered,
+     puts(capacity - 5) + OutputStep{OutputStep::number, "12345"},
+     {a_s.substr(5) + "12345"},
+     ""},
+    {"NumberAcrossTheEndFlushesWhole",
+     Lines::buffered,
+     puts(capacity - 2) + OutputStep{OutputStep::number, "12345"},
+     {a_s.substr(2) + "12345"},
+     ""},
+    {"LongestNumberFromTheLastByte",
+     Lines::buffered,
+     puts(capacity - 1) + OutputStep{OutputStep::number, longest_double},
+     {a_s.substr(1) + longest_double},
+     ""},
+    {"LineFeedsStayUntilItIsFull",
+     Lines::buffered,
+     {{OutputStep::text, "ab"},
+      {OutputStep::line_feed, ""},
+      {OutputStep::put, "c"},
+      {OutputStep::line_feed, ""}},
+     {},
+     "ab\nc\n"},
+    {"LineFeedThatFillsItFlushes",
+     Lines::buffered,
+     puts(capacity - 1) + OutputStep{OutputStep::line_feed, ""},
+     {a_s.substr(1) + "\n"},
+     ""},
+    {"LinesShownAtOnce",
+     Lines::shown_at_once,
+     {{OutputStep::text, "ab"},
+      {OutputStep::line_feed, ""},
+      {OutputStep::put, "c"},
+      {OutputStep::line_feed, ""},
+      {OutputStep::put, "d"}},
+     {"ab\n", "c\n"},
+     "d"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Edges, OutputTest, testing::ValuesIn(output_cases),
+                         [](const testing::TestParamInfo<OutputCase> &info) {
+                             return info.param.name;
+                         });
 
 TEST(RoundingTest, SingleBeyondItsRangeIsInfinite) {
     EXPECT_EQ(console::to_single(1e39), std::numeric_limits<float>::infinity());
