@@ -11,7 +11,9 @@
 namespace console {
 
 // General notation with 6 significant digits, as printf's %g writes it, except that
-// NaN is always "nan". Both return the characters written at the start of buffer.
+// NaN is always "nan". Both return the characters written at the start of buffer, whose
+// room is more than the longest number takes ("-1.79769e+308", "-2147483648"): the
+// integer formatter copies its kept digits whole.
 inline constexpr std::size_t longest_formatted = 32;
 std::string_view format_double(double value, std::span<char, longest_formatted> buffer);
 std::string_view format_integer(std::int32_t value, std::span<char, longest_formatted> buffer);
@@ -34,6 +36,7 @@ class IntegerFormatter {
     std::uint32_t hundred_ = 100;
     std::size_t length_ = 3;
     std::array<char, 16> leading_{'1'}; // the digits before the last two
+    static_assert(sizeof leading_ <= longest_formatted, "the kept digits are copied whole");
 };
 
 } // namespace console
