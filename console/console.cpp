@@ -123,8 +123,6 @@ std::string_view failure_message(ScanError error, Asked asked) {
     case ScanError::out_of_range:
         return asked == Asked::integer ? "numero fora do intervalo de -2147483648 a 2147483647"
                                        : "numero grande demais";
-    case ScanError::too_long:
-        return "numero longo demais";
     case ScanError::end_of_input:
     case ScanError::none:
         break;

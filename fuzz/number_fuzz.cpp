@@ -7,9 +7,9 @@
 // - the run consumed is the longest prefix of what follows the white space that is a
 //   number or can still become one (a prefix P can, when P or P followed by "0" is
 //   wholly taken by strtoll or strtod, and holds only digits, signs, points and e);
-// - a run that is not a whole number is refused as not a number, a longer run than
-//   the frame holds as too long, an Integer beyond 32 bits or a Double beyond its range
-//   as out of range; anything else gives exactly strtoll's or strtod's value;
+// - a run that is not a whole number is refused as not a number, an Integer beyond 32
+//   bits or a Double beyond its range as out of range; anything else, of any length,
+//   gives exactly strtoll's or strtod's value;
 // - a Single is the Double rounded once, as strtof rounds the Double's exact value;
 // - every value written reads as snprintf's %.6g (NaN aside) or %d.
 #include <algorithm>
@@ -103,21 +103,14 @@ Expected expect(std::string_view rest, Kind kind) {
         return expected;
     }
     // The prefixes that can become numbers are closed under shortening, so the longest
-    // one is found by halving, looking one past the longest run the frame holds.
-    // Nothing past the first character a number cannot hold is looked at.
+    // one is found by halving. Nothing past the first character a number cannot hold is
+    // looked at.
     const std::string_view after = rest.substr(start);
     std::size_t good = 0;
-    std::size_t bad = std::min({after.find_first_not_of(characters_of(kind)), after.size(),
-                                console::longest_number + 1}) +
-                      1;
+    std::size_t bad = std::min(after.find_first_not_of(characters_of(kind)), after.size()) + 1;
     while (bad - good > 1) {
         const std::size_t middle = good + (bad - good) / 2;
         (can_become_whole(after.substr(0, middle), kind) ? good : bad) = middle;
-    }
-    if (good > console::longest_number) {
-        expected.error = ScanError::too_long;
-        expected.consumed = start + console::longest_number;
-        return expected;
     }
     expected.consumed = start + good;
     const std::string run(after.substr(0, good));
@@ -150,8 +143,6 @@ std::string describe(console::ScanError error) {
         return "not a number";
     case console::ScanError::out_of_range:
         return "out of range";
-    case console::ScanError::too_long:
-        return "too long";
     case console::ScanError::end_of_input:
         return "end of input";
     }

@@ -56,6 +56,13 @@ std::string reference_general6(double value) {
 double reference_decimal(const std::string &number) { return std::strtod(number.c_str(), nullptr); }
 #endif
 
+// strtof rounds a hexadecimal text exactly, and "%a" writes a Double exactly.
+float single_of_exact(double value) {
+    char exact[64];
+    std::snprintf(exact, sizeof exact, "%a", value);
+    return std::strtof(exact, nullptr);
+}
+
 struct Formatted {
     double value;
     const char *text;
@@ -250,10 +257,12 @@ TEST_P(ScanTest, TakesTheLongestRunAndLeavesTheRest) {
     }
 }
 
-const std::string long_run(console::longest_number + 1, '7');
-// Runs of exactly the longest length, which fill the scanner's room to the last byte:
-// 1 followed by zeros and an exponent that takes them back, or far below the subnormals.
-const std::string longest_zeros(console::longest_number - 7, '0');
+// Runs of any length are read whole: far longer than strtod is ever given (the scanner
+// then holds them condensed), or exactly as long, which fills that copy to the last byte.
+const std::string long_run(5000, '7');
+const std::string many_zeros(5000, '0');
+const std::string longest_zeros(console::longest_strtod_run - 7, '0');
+const std::string many_threes = "0." + std::string(5000, '3');
 
 const Scan scans[] = {
     {"Plain", Kind::integer, "42", ScanError::none, 42, ""},
@@ -277,8 +286,11 @@ const Scan scans[] = {
     {"DoubleSign", Kind::integer, "--5", ScanError::not_a_number, 0, "-5"},
     {"Empty", Kind::integer, "", ScanError::end_of_input, 0, ""},
     {"OnlySpace", Kind::integer, " \n ", ScanError::end_of_input, 0, ""},
-    {"TooLong", Kind::integer, long_run + "\n", ScanError::too_long, 0, "7\n"},
-    {"Longest", Kind::integer, std::string(console::longest_number - 2, '0') + "12\n",
+    {"ManyDigits", Kind::integer, long_run + "\n", ScanError::out_of_range, 0, "\n"},
+    {"ManyZerosThenSeven", Kind::integer, many_zeros + "7\n", ScanError::none, 7, "\n"},
+    {"ManyZerosThenSmallest", Kind::integer, "-" + many_zeros + "2147483648,", ScanError::none,
+     -2147483648.0, ","},
+    {"Longest", Kind::integer, std::string(console::longest_strtod_run - 2, '0') + "12\n",
      ScanError::none, 12, "\n"},
     {"Fraction", Kind::floating, "2.5 ", ScanError::none, 2.5, " "},
     {"NoIntegerPart", Kind::floating, "-.5", ScanError::none, -0.5, ""},
@@ -300,7 +312,17 @@ const Scan scans[] = {
     {"NoInfinityWord", Kind::floating, "inf", ScanError::not_a_number, 0, "inf"},
     {"NoHexadecimal", Kind::floating, "0x10", ScanError::none, 0, "x10"},
     {"DoubleEnd", Kind::floating, "\n", ScanError::end_of_input, 0, ""},
-    {"DoubleTooLong", Kind::floating, "0." + long_run, ScanError::too_long, 0, "777"},
+    {"ManyFractionDigits", Kind::floating, many_threes + "\n", ScanError::none,
+     std::strtod(many_threes.c_str(), nullptr), "\n"},
+    {"ManyZerosOfNegativeZero", Kind::floating, "-0." + many_zeros + "e9", ScanError::none, -0.0,
+     ""},
+    {"ZerosTakenBackByTheExponent", Kind::floating, "0." + many_zeros + "25e5002", ScanError::none,
+     25, ""},
+    {"DigitsTakenBackByTheExponent", Kind::floating, "25" + many_zeros + "e-5001", ScanError::none,
+     2.5, ""},
+    {"ExponentOfManyDigits", Kind::floating, "1e+" + many_zeros + "5", ScanError::none, 1e5, ""},
+    {"HugeExponent", Kind::floating, "0.1e" + long_run, ScanError::out_of_range, 0, ""},
+    {"HugeNegativeExponent", Kind::floating, "-9e-" + long_run, ScanError::none, -0.0, ""},
     {"LongestDouble", Kind::floating, "1" + longest_zeros + "e-4089\n", ScanError::none, 1, "\n"},
     {"LongestUnderflow", Kind::floating, "1" + longest_zeros + "e-4500\n", ScanError::none, 0,
      "\n"},
@@ -339,6 +361,70 @@ TEST(ScanTest, DecimalsReadAsTheStandardLibraryReadsThem) {
             std::signbit(scanned.value) != std::signbit(expected)) {
             ADD_FAILURE() << number << " is read as " << scanned.value;
             ++disagreements;
+        }
+    }
+}
+
+// Runs of thousands of characters read as the C library reads them, through a buffer
+// they straddle and one they fit in. The hardest are halfway points between neighbouring
+// Doubles, written out exactly: as they are (a tie, to even), or nudged up or down by a
+// digit thousands of places further on, which only a digit kept for the rest can show.
+// The Single is that Double rounded once, as strtof rounds the Double's exact value.
+TEST(ScanTest, LongRunsReadAsTheCLibraryReadsThem) {
+    std::mt19937_64 random(20261222);
+    const auto digits = [&random](std::size_t count) {
+        std::string text;
+        for (std::size_t k = 0; k < count; ++k) {
+            text += static_cast<char>('0' + random() % 10);
+        }
+        return text;
+    };
+    int disagreements = 0;
+    for (int i = 0; i < 600 && disagreements < 10; ++i) {
+        std::string number;
+        if (i % 4 == 0) {
+            // Leading zeros, digits, a point among them and an exponent, all of any length.
+            number = std::string(random() % 3000, '0') + digits(1 + random() % 6000);
+            number.insert(random() % number.size(), ".");
+            number += "e" + std::to_string(static_cast<int>(random() % 12000) - 6000);
+        } else {
+            double low;
+            do {
+                const std::uint64_t bits = random() >> 1; // positive, any exponent
+                std::memcpy(&low, &bits, sizeof low);
+            } while (!std::isfinite(std::nextafter(low, infinity)));
+            // One bit more than a Double: exact in an extended or a quadruple long double.
+            const long double middle = (static_cast<long double>(low) +
+                                        static_cast<long double>(std::nextafter(low, infinity))) /
+                                       2;
+            char exact[1100];
+            std::snprintf(exact, sizeof exact, "%.1000Le", middle);
+            std::string mantissa(exact, std::strchr(exact, 'e'));
+            const std::string exponent = std::strchr(exact, 'e');
+            mantissa.erase(mantissa.find_last_not_of('0') + 1);
+            if (i % 4 == 2) {
+                mantissa += std::string(random() % 5000, '0') + "1";
+            } else if (i % 4 == 3) {
+                --mantissa.back(); // the last digit is not 0
+                mantissa += std::string(random() % 5000, '9');
+            }
+            number = mantissa + exponent;
+        }
+        const double expected = std::strtod(number.c_str(), nullptr);
+        for (const std::size_t capacity : {std::size_t{3}, std::size_t{1} << 16}) {
+            StringInput source(number + "\n", capacity);
+            const auto scanned = console::scan_double(source.input);
+            if (scanned.error !=
+                    (std::isinf(expected) ? ScanError::out_of_range : ScanError::none) ||
+                (scanned.error == ScanError::none &&
+                 (std::memcmp(&scanned.value, &expected, sizeof expected) != 0 ||
+                  console::to_single(scanned.value) != single_of_exact(expected))) ||
+                source.rest() != "\n") {
+                ADD_FAILURE() << number.substr(0, 60) << "... (" << number.size()
+                              << " characters) is read as " << scanned.value << ", strtod gives "
+                              << expected;
+                ++disagreements;
+            }
         }
     }
 }

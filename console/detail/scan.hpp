@@ -13,7 +13,6 @@ enum class ScanError {
     none,
     not_a_number, // nothing that can start a number, or a run that is not a whole one
     out_of_range, // an Integer beyond 32 bits, or a Double beyond the Double range
-    too_long,     // a run longer than longest_number characters
     end_of_input, // the input ended before a number began
 };
 
@@ -34,11 +33,9 @@ template <class T> struct ShortNumber {
 ShortNumber<std::int32_t> short_integer_ahead(std::string_view ahead);
 ShortNumber<double> short_double_ahead(std::string_view ahead);
 
-// Longer runs of number characters are refused rather than held in memory.
-inline constexpr std::size_t longest_number = 4096;
-
 // Skip white space, then take the longest run that can continue a number of the
-// kind asked; the first character that cannot continue it stays unread.
+// kind asked, however long, in bounded memory; the first character that cannot continue
+// it stays unread.
 Scanned<std::int32_t> scan_integer(Input &input);
 Scanned<double> scan_double(Input &input);
 
