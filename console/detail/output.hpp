@@ -32,7 +32,8 @@ template <std::size_t Size> class Output {
     // Takes the bytes of a flush, never none; context is the pointer the Output was
     // made with.
     using Sink = void (*)(void *context, std::string_view bytes);
-    Output(Sink sink, void *context, Lines lines) : sink_(sink), context_(context), lines_(lines) {}
+    Output(Sink sink, void *context, Lines lines)
+        : sink_(sink), context_(context), line_feed_flushes_at_(flush_level(lines)) {}
     Output(const Output &) = delete;
     Output &operator=(const Output &) = delete;
     ~Output() { flush(); }
@@ -74,7 +75,7 @@ template <std::size_t Size> class Output {
     void line_feed() {
         std::ptrdiff_t from_end = from_end_;
         end()[from_end] = '\n';
-        if (++from_end == 0 || lines_ == Lines::shown_at_once) {
+        if (++from_end >= line_feed_flushes_at_) {
             from_end_ = from_end;
             flush();
             from_end = -capacity;
@@ -122,6 +123,14 @@ template <std::size_t Size> class Output {
 
     static char *end() { return buffer_.data() + capacity; }
 
+    // The fill level at which a line feed flushes: a full buffer's, or, when every line
+    // is shown at once, the lowest one after a byte, which every line feed reaches. One
+    // comparison then serves both: a test of the mode itself at each line feed made a
+    // listing of numbers take a tenth more instructions.
+    static constexpr std::ptrdiff_t flush_level(Lines lines) {
+        return lines == Lines::shown_at_once ? 1 - capacity : 0;
+    }
+
     // An object of its own: a byte stored into it then cannot alias the fill level, which
     // the compiler would otherwise reload after every byte once the frame is inlined into
     // a program's loop. Only the pages written to are ever touched. Every Output of
@@ -130,7 +139,7 @@ template <std::size_t Size> class Output {
 
     const Sink sink_;
     void *const context_;
-    const Lines lines_;
+    const std::ptrdiff_t line_feed_flushes_at_;
     std::ptrdiff_t from_end_ = -capacity;
 };
 
