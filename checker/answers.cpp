@@ -1,5 +1,7 @@
 #include "answers.hpp"
 
+#include "programs.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -14,39 +16,6 @@ namespace {
 
 constexpr std::int64_t smallest = -2147483648LL;
 constexpr std::int64_t largest = 2147483647LL;
-
-// One question: its letter, how often it is asked, and its stop value if it repeats.
-struct Question {
-    char kind;
-    int times = 1;
-    bool until_stop = false;
-    std::string stop;
-};
-
-std::vector<Question> questions_of(const Program &program) {
-    std::vector<Question> questions;
-    std::string_view rest = program.questions;
-    while (!rest.empty()) {
-        const std::size_t blank = rest.find(' ');
-        std::string_view word = rest.substr(0, blank);
-        rest = blank == std::string_view::npos ? "" : rest.substr(blank + 1);
-        Question question{};
-        std::size_t at = 0;
-        while (at < word.size() && std::isdigit(static_cast<unsigned char>(word[at]))) {
-            ++at;
-        }
-        if (at > 0) {
-            std::from_chars(word.data(), word.data() + at, question.times);
-        }
-        question.kind = word[at];
-        if (const std::size_t dots = word.find(".."); dots != std::string_view::npos) {
-            question.until_stop = true;
-            question.stop = word.substr(dots + 2);
-        }
-        questions.push_back(question);
-    }
-    return questions;
-}
 
 bool integer_kind(char kind) { return kind != 'd'; }
 
@@ -106,38 +75,13 @@ bool is_number(std::string_view text) {
 } // namespace
 
 const std::vector<Program> &programs() {
-    static const std::vector<Program> all = {
-        {"sum-two", "i i"},
-        {"echo-two", "i i"},
-        {"neighbours", "i"},
-        {"quotients", "d d"},
-        {"average-four", "d d d d"},
-        {"rectangle", "d d"},
-        {"interest", "d d"},
-        {"net-pay", "d d"},
-        {"heads-and-feet", "i i"},
-        {"compare-ten", "i"},
-        {"parity", "i"},
-        {"leap-year", "i"},
-        {"loan-check", "i i"},
-        {"up-and-down", ""},
-        {"squares", ""},
-        {"fibonacci-ten", ""},
-        {"parity-five", "5i"},
-        {"parity-five-first", "5i"},
-        {"parity-tally", "20i"},
-        {"largest-of-eleven", "11i"},
-        {"growth-race", ""},
-        {"star-triangle", "n"},
-        {"divisors", "i"},
-        {"multiples-of-three", "n"},
-        {"range-list", "i r"},
-        {"sequence-from-two", "i i n"},
-        {"largest-until-sentinel", "i..-999"},
-        {"count-in-range", "d..0"},
-        {"prime-check", "i..0"},
-        {"calculator", "d d m..5"},
-    };
+    static const std::vector<Program> all = [] {
+        std::vector<Program> listed;
+        for (const cases::Program &program : cases::programs()) {
+            listed.push_back({program.name, program.answers});
+        }
+        return listed;
+    }();
     return all;
 }
 
@@ -154,7 +98,7 @@ bool well_formed(const Program &program, std::string_view input) {
     if (!input.empty() && !input.ends_with('\n')) {
         return false;
     }
-    const std::vector<Question> questions = questions_of(program);
+    const std::vector<cases::Question> questions = cases::questions(program.questions);
     std::size_t question = 0;
     int asked = 0;
     while (!input.empty()) {
@@ -164,7 +108,7 @@ bool well_formed(const Program &program, std::string_view input) {
         const std::size_t end = input.find('\n');
         const std::string_view answer = input.substr(0, end);
         input.remove_prefix(end + 1);
-        const Question &now = questions[question];
+        const cases::Question &now = questions[question];
         if (!(integer_kind(now.kind) ? is_integer(answer) : is_number(answer))) {
             return false;
         }
@@ -230,7 +174,7 @@ std::string Answers::number() {
 std::string Answers::next(const Program &program) {
     std::string input;
     std::int64_t previous = 0;
-    for (const Question &question : questions_of(program)) {
+    for (const cases::Question &question : cases::questions(program.questions)) {
         const int times = question.until_stop ? static_cast<int>(between(0, 8)) : question.times;
         for (int time = 0; time < times; ++time) {
             std::string answer;

@@ -9,13 +9,8 @@
 
 namespace checker {
 
-// The questions of a program, in order, in a few letters each separated by a blank:
-//   i  an Integer            n  a small Integer, a count or a bound
-//   r  an Integer a little above or below the one before
-//   d  a number with or without a fraction
-//   m  a menu choice, valid or not
-// A count before the letter repeats the question ("5i"); a stop value after ".."
-// repeats it until that value is typed ("i..-999"), and ends the questions.
+// A program and its questions, in order, in the letters of programs.txt (whose comments
+// say what each stands for).
 struct Program {
     std::string_view name;
     std::string_view questions;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 namespace checker {
@@ -11,31 +12,155 @@ namespace {
 
 constexpr std::size_t same = std::string::npos;
 
-std::size_t first_difference(std::string_view expected, std::string_view received) {
-    const auto where =
-        std::mismatch(expected.begin(), expected.end(), received.begin(), received.end());
-    if (where.first == expected.end() && where.second == received.end()) {
-        return same;
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_sign(char c) { return c == '-' || c == '+'; }
+
+// Whether the text continues at `at` with the word, in capitals or not.
+bool word_at(std::string_view text, std::size_t at, std::string_view word) {
+    if (text.size() - at < word.size()) {
+        return false;
     }
-    return static_cast<std::size_t>(where.first - expected.begin());
+    for (std::size_t letter = 0; letter < word.size(); ++letter) {
+        if ((text[at + letter] | 0x20) != word[letter]) {
+            return false;
+        }
+    }
+    return true;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool in_number(char c) { return is_digit(c) || c == '.' || c == '-' || c == '+' || c == 'e'; }
+// Not-a-number and the infinities, which each language spells its own way: `nan`,
+// `-nan`, `NaN`, `nan(ind)`; `inf`, `-inf`, `Infinity`. The sign of a NaN means nothing.
+enum class Special { none, nan, infinity, minus_infinity };
 
-// Whether the byte at `at` continues or starts a number of the text: the run of number
-// characters around it holds a digit.
-bool number_at(std::string_view text, std::size_t at) {
-    std::size_t start = at;
-    while (start > 0 && in_number(text[start - 1])) {
-        --start;
+struct Spelling {
+    Special value = Special::none;
+    std::size_t end = 0;
+};
+
+Spelling special_at(std::string_view text, std::size_t at) {
+    const std::size_t start = at;
+    const bool minus = at < text.size() && text[at] == '-';
+    at += at < text.size() && is_sign(text[at]) ? 1 : 0;
+    if (at == start && start > 0 && (is_letter(text[start - 1]) || is_digit(text[start - 1]))) {
+        return {}; // within a word
     }
-    std::size_t end = at;
-    while (end < text.size() && in_number(text[end])) {
+    Spelling spelling;
+    if (word_at(text, at, "nan")) {
+        spelling = {Special::nan, at + 3};
+        if (spelling.end < text.size() && text[spelling.end] == '(') {
+            const std::size_t close = text.find(')', spelling.end);
+            if (close != std::string_view::npos && close - spelling.end <= 16) {
+                spelling.end = close + 1;
+            }
+        }
+    } else if (word_at(text, at, "inf")) {
+        spelling = {minus ? Special::minus_infinity : Special::infinity,
+                    at + (word_at(text, at, "infinity") ? 8 : 3)};
+    } else {
+        return {};
+    }
+    if (spelling.end < text.size() &&
+        (is_letter(text[spelling.end]) || is_digit(text[spelling.end]))) {
+        return {}; // a word that starts so
+    }
+    return spelling;
+}
+
+// The end of the number that starts at `at`, digits with a point and an exponent or a
+// spelling of a special value; `at` where none starts.
+std::size_t number_end(std::string_view text, std::size_t at) {
+    if (const Spelling spelling = special_at(text, at); spelling.value != Special::none) {
+        return spelling.end;
+    }
+    std::size_t end = at + (at < text.size() && is_sign(text[at]) ? 1 : 0);
+    std::size_t digits = 0;
+    while (end < text.size() && is_digit(text[end])) {
+        ++end, ++digits;
+    }
+    if (end < text.size() && text[end] == '.') {
         ++end;
+        while (end < text.size() && is_digit(text[end])) {
+            ++end, ++digits;
+        }
     }
-    return std::any_of(text.begin() + static_cast<std::ptrdiff_t>(start),
-                       text.begin() + static_cast<std::ptrdiff_t>(end), is_digit);
+    if (digits == 0) {
+        return at;
+    }
+    if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
+        std::size_t exponent = end + 1;
+        exponent += exponent < text.size() && is_sign(text[exponent]) ? 1 : 0;
+        if (exponent < text.size() && is_digit(text[exponent])) {
+            end = exponent;
+            while (end < text.size() && is_digit(text[end])) {
+                ++end;
+            }
+        }
+    }
+    return end;
+}
+
+bool in_number(char c) {
+    return is_digit(c) || c == '.' || is_sign(c) || c == 'e' || c == 'E' || is_letter(c) ||
+           c == '(' || c == ')';
+}
+
+struct Span {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    bool empty() const { return end == start; }
+};
+
+// The number of the text that holds the byte at `at`, or ends just before it; empty
+// where there is none.
+Span number_around(std::string_view text, std::size_t at) {
+    std::size_t from = at;
+    while (from > 0 && at - from < 64 && in_number(text[from - 1])) {
+        --from;
+    }
+    for (std::size_t start = from; start <= at && start < text.size();) {
+        const std::size_t end = number_end(text, start);
+        if (end >= at && end > start) {
+            return {start, end};
+        }
+        start = end > start ? end : start + 1;
+    }
+    return {at, at};
+}
+
+// Where the two dialogues first part, in each; the same spelling of a special value in
+// both is no difference. Nothing where they are the same.
+struct Parting {
+    std::size_t expected;
+    std::size_t received;
+};
+
+std::optional<Parting> first_difference(std::string_view expected, std::string_view received) {
+    std::size_t resumed = 0, at = 0, received_at = 0;
+    for (;;) {
+        const auto where = std::mismatch(
+            expected.begin() + static_cast<std::ptrdiff_t>(at), expected.end(),
+            received.begin() + static_cast<std::ptrdiff_t>(received_at), received.end());
+        const std::size_t moved = static_cast<std::size_t>(where.first - expected.begin()) - at;
+        at += moved, received_at += moved;
+        if (at == expected.size() && received_at == received.size()) {
+            return std::nullopt;
+        }
+        // Back to the start of the word, and its sign, that the two share so far.
+        std::size_t back = 0;
+        while (back < at - resumed && is_letter(expected[at - back - 1])) {
+            ++back;
+        }
+        back += back < at - resumed && is_sign(expected[at - back - 1]) ? 1 : 0;
+        const Spelling wanted = special_at(expected, at - back);
+        const Spelling got = special_at(received, received_at - back);
+        if (wanted.value == Special::none || wanted.value != got.value ||
+            (wanted.end <= at && got.end <= received_at)) {
+            return Parting{at, received_at};
+        }
+        at = wanted.end, received_at = got.end, resumed = at;
+        resumed = std::min(resumed, at);
+    }
 }
 
 // The line of the text that holds the byte at `at`, with its line feed if it has one.
@@ -235,15 +360,33 @@ struct Paint {
     }
 };
 
+// Whether the two differ in a number: the numbers at the parting, which start at the
+// same place of the text the two share, are not the same.
+bool number_differs(std::string_view expected, std::string_view received, const Parting &at) {
+    const Span wanted = number_around(expected, at.expected);
+    const Span got = number_around(received, at.received);
+    return !wanted.empty() && !got.empty() &&
+           at.expected - wanted.start == at.received - got.start &&
+           expected.substr(wanted.start, wanted.end - wanted.start) !=
+               received.substr(got.start, got.end - got.start);
+}
+
 // What differs in the dialogue, in words.
-std::string difference_text(const Case &expected, const std::string &received,
+std::string difference_text(const Case &expected, std::string_view received,
                             const Verdict &verdict) {
-    const std::string where =
+    std::string where =
         "linha " + std::to_string(verdict.line) + ", coluna " + std::to_string(verdict.column);
+    if (verdict.screen_line != 0 && verdict.screen_line != verdict.line) {
+        where += " (na tela, com as respostas: linha " + std::to_string(verdict.screen_line) + ")";
+    }
     const std::string_view wanted = expected.output;
     const std::size_t at = verdict.offset;
+    const std::size_t got_at = verdict.received_offset;
+    if (verdict.kind == Difference::number) {
+        return "numero diferente na " + where;
+    }
     if (at == wanted.size()) {
-        const std::string_view more = std::string_view(received).substr(at);
+        const std::string_view more = received.substr(got_at);
         if (more == "\n") {
             return "uma quebra de linha (\\n) a mais no fim, " + where;
         }
@@ -252,38 +395,37 @@ std::string difference_text(const Case &expected, const std::string &received,
         }
         return "saida a mais depois do fim, a partir da " + where;
     }
-    if (at == received.size()) {
-        const std::string_view lacking = wanted.substr(at);
-        if (lacking == "\n") {
+    if (got_at == received.size()) {
+        if (wanted.substr(at) == "\n") {
             return "falta a quebra de linha (\\n) do fim, " + where;
         }
         return "falta saida: a saida acaba antes, na " + where;
     }
-    std::string text = (number_at(wanted, at) && number_at(received, at) &&
-                        (in_number(wanted[at]) || in_number(received[at])))
-                           ? "numero diferente na " + where
-                           : "texto diferente na " + where;
-    if (received[at] == ' ' &&
-        wanted.substr(at + 1).starts_with(std::string_view(received).substr(at + 1, 1))) {
+    std::string text = "texto diferente na " + where;
+    if (received[got_at] == ' ' && wanted.substr(at).starts_with(received.substr(got_at + 1, 1))) {
         text += " (um espaco em branco a mais)";
-    } else if (wanted[at] == ' ' &&
-               std::string_view(received).substr(at).starts_with(wanted.substr(at + 1, 1))) {
+    } else if (wanted[at] == ' ' && received.substr(got_at).starts_with(wanted.substr(at + 1, 1))) {
         text += " (falta um espaco em branco)";
     }
     return text;
+}
+
+// The start of the line that holds the byte at `at`.
+std::size_t line_start(std::string_view text, std::size_t at) {
+    return at == 0 ? 0 : text.rfind('\n', at - 1) + 1;
 }
 
 } // namespace
 
 Verdict judge(const Case &expected, const process::Outcome &received) {
     Verdict verdict;
-    const std::size_t at = first_difference(expected.output, received.output);
-    if (at != same) {
-        verdict.offset = at;
-        const std::string_view before = std::string_view(expected.output).substr(0, at);
+    const std::optional<Parting> parting = first_difference(expected.output, received.output);
+    if (parting) {
+        verdict.offset = parting->expected;
+        verdict.received_offset = parting->received;
+        const std::string_view before = std::string_view(expected.output).substr(0, verdict.offset);
         verdict.line = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
-        const std::size_t feed = before.rfind('\n');
-        verdict.column = feed == std::string_view::npos ? at + 1 : at - feed;
+        verdict.column = verdict.offset - line_start(expected.output, verdict.offset) + 1;
     }
     if (received.timed_out) {
         verdict.kind = Difference::not_ended;
@@ -291,13 +433,12 @@ Verdict judge(const Case &expected, const process::Outcome &received) {
         verdict.kind = Difference::endless;
     } else if (received.signal != 0 || received.exception != 0) {
         verdict.kind = Difference::crashed;
-    } else if (at != same) {
-        verdict.kind = at == expected.output.size()   ? Difference::extra
-                       : at == received.output.size() ? Difference::missing
-                       : number_at(expected.output, at) && number_at(received.output, at) &&
-                               (in_number(expected.output[at]) || in_number(received.output[at]))
+    } else if (parting) {
+        verdict.kind = number_differs(expected.output, received.output, *parting)
                            ? Difference::number
-                           : Difference::text;
+                       : parting->expected == expected.output.size() ? Difference::extra
+                       : parting->received == received.output.size() ? Difference::missing
+                                                                     : Difference::text;
     } else if (received.status != expected.status) {
         verdict.kind = Difference::status;
     }
@@ -306,13 +447,19 @@ Verdict judge(const Case &expected, const process::Outcome &received) {
 
 std::string report(const Case &expected, const process::Outcome &received, const Verdict &verdict,
                    const Style &style) {
+    const Block block = report_block(expected, received, verdict, style);
+    return block.title + block.headline + block.answers + block.details;
+}
+
+Block report_block(const Case &expected, const process::Outcome &received, const Verdict &verdict,
+                   const Style &style) {
     const Paint paint{style.colour};
     const bool differs = verdict.line != 0;
     std::string headline;
     std::string advice;
     switch (verdict.kind) {
     case Difference::none:
-        return "";
+        return {};
     case Difference::text:
     case Difference::number:
     case Difference::missing:
@@ -328,10 +475,23 @@ std::string report(const Case &expected, const process::Outcome &received, const
         std::snprintf(seconds, sizeof seconds, "%g", style.timeout_seconds);
         headline = std::string("nao terminou em ") + seconds +
                    " s e foi encerrado, com tudo o que iniciou";
-        advice =
-            "causa comum: espera uma tecla no fim, ou repete sem fim quando uma leitura falha.\n"
-            "    Aqui nao ha terminal: as respostas chegam por um cano e a entrada acaba\n"
-            "    depois da ultima; no fim o programa deve terminar sem esperar tecla.";
+        const std::string slow = "--timeout S da S segundos a cada caso (ate 86400)";
+        // A version that used most of its time computing is slow or loops; one that
+        // used little of it waits.
+        if (verdict.busy_seconds >= 0.25 * style.timeout_seconds) {
+            char used[32];
+            std::snprintf(used, sizeof used, "%.1f", verdict.busy_seconds);
+            advice = std::string("estava ocupado (") + used +
+                     " s de processador): talvez so seja lento demais, e\n    " + slow +
+                     "; ou repete sem fim.";
+        } else {
+            advice = "causa comum: espera uma tecla no fim, ou repete sem fim quando uma leitura "
+                     "falha.\n"
+                     "    Aqui nao ha terminal: as respostas chegam por um cano e a entrada acaba\n"
+                     "    depois da ultima; no fim o programa deve terminar sem esperar tecla.\n"
+                     "    Se so for lento demais: " +
+                     slow + ".";
+        }
         break;
     }
     case Difference::crashed:
@@ -350,10 +510,17 @@ std::string report(const Case &expected, const process::Outcome &received, const
         break;
     }
 
-    std::string text = paint("1;31", "x " + expected.name) + ": " + paint("1", headline) + "\n";
-    text += "    respostas: " + excerpt(expected.input, 2 * reach) + "\n";
+    Block block;
+    block.title = paint("1;31", "x " + expected.name) + ": ";
+    block.headline = paint("1", headline) + "\n";
+    std::string &text = block.details;
+    block.answers = "    respostas: " + excerpt(expected.input, 2 * reach) + "\n";
     if (!advice.empty()) {
         text += "    " + advice + "\n";
+    }
+    if (verdict.rule != nullptr) {
+        text += std::string("    comparado com a regra do enunciado: ") + verdict.rule->followed +
+                "; o projeto: " + verdict.rule->instead + " (docs/behaviour.md)\n";
     }
     const bool output_kind =
         verdict.kind == Difference::text || verdict.kind == Difference::number ||
@@ -368,31 +535,38 @@ std::string report(const Case &expected, const process::Outcome &received, const
         }
         const std::string_view wanted = expected.output;
         const std::string_view got = received.output;
-        const std::size_t line_start = verdict.offset - (verdict.column - 1);
-        if (line_start > 0) {
+        const std::size_t wanted_start = verdict.offset - (verdict.column - 1);
+        const std::size_t got_start = line_start(got, verdict.received_offset);
+        if (wanted_start > 0) {
             text += "    linha " + std::to_string(verdict.line - 1) + ":   " +
-                    excerpt(line_at(wanted, line_start - 1), 2 * reach) + "\n";
+                    excerpt(line_at(wanted, wanted_start - 1), 2 * reach) + "\n";
         }
         std::size_t column = 0;
         const std::string shown_wanted =
-            wanted.size() > line_start
-                ? visible(line_at(wanted, line_start), verdict.column - 1, &column)
+            wanted.size() > wanted_start
+                ? visible(line_at(wanted, wanted_start), verdict.column - 1, &column)
                 : "(nada)";
         std::size_t received_column = 0;
         const std::string shown_got =
-            got.size() > line_start
-                ? visible(line_at(got, line_start), verdict.column - 1, &received_column)
-                : "(nada)";
+            got.size() > got_start ? visible(line_at(got, got_start),
+                                             verdict.received_offset - got_start, &received_column)
+                                   : "(nada)";
         text += "    esperado:  " + paint("32", shown_wanted) + "\n";
         text += "    recebido:  " + paint("31", shown_got) + "\n";
         const std::size_t mark = std::max(column, received_column);
         text += "               " + std::string(mark, ' ') + "^ coluna " +
                 std::to_string(verdict.column) + "\n";
+        if (verdict.kind == Difference::extra && got.substr(verdict.received_offset) != "\n") {
+            text +=
+                "    a mais:    " + excerpt(got.substr(verdict.received_offset), 2 * reach) + "\n";
+        } else if (verdict.kind == Difference::missing) {
+            text += "    falta:     " + excerpt(wanted.substr(verdict.offset), 2 * reach) + "\n";
+        }
     }
     if (!received.error.empty()) {
         text += "    saida de erro (nao comparada): " + excerpt(received.error, 400) + "\n";
     }
-    return text;
+    return block;
 }
 
 std::string json(const std::string &program, const Case &expected, const process::Outcome &received,
@@ -405,6 +579,12 @@ std::string json(const std::string &program, const Case &expected, const process
     if (verdict.line != 0) {
         text += ",\"line\":" + std::to_string(verdict.line) +
                 ",\"column\":" + std::to_string(verdict.column);
+        if (verdict.screen_line != 0) {
+            text += ",\"screen_line\":" + std::to_string(verdict.screen_line);
+        }
+    }
+    if (verdict.rule != nullptr) {
+        text += std::string(",\"rule\":\"") + verdict.rule->name + "\"";
     }
     text += ",\"expected_status\":" + std::to_string(expected.status) +
             ",\"status\":" + (received.status >= 0 ? std::to_string(received.status) : "null");

@@ -1,7 +1,8 @@
 # What a command that starts the programs by name needs: the listing, the lookup of a
 # name, the names nearest to a slip, and the refusals. Sourced by bash (./run, and the
 # installed launcher, which has it inlined); the caller sets
-#   program_lines  the lines of programs.txt ("name folder description", # comments)
+#   program_lines  the lines of programs.txt ("name folder answers description | its
+#                  Portuguese", # comments)
 #   self_name      the name its messages start with
 #   self_call      how a person calls it, for the hint after a refusal
 
@@ -10,9 +11,10 @@ is_name() { [[ $1 =~ ^[a-z0-9][a-z0-9-]*$ ]]; }
 
 # One line per program, marked "*" when the folder BIN_DIR has no such program.
 list_programs() {
-    local name folder description mark
-    while read -r name folder description; do
+    local name folder answers description mark
+    while read -r name folder answers description; do
         is_name "$name" || continue
+        description=${description%% | *}
         mark=" "
         [[ -x $1/$name ]] || mark="*"
         printf '  %s %-22s  %.50s\n' "$mark" "$name" "$description"

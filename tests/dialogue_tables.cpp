@@ -1,33 +1,24 @@
-// Every dialogue table of cases/, each case a test of its own, named after the case.
+// Every dialogue table of cases/, one per program of programs.txt, each case a test of its
+// own, named after the case.
 #include "dialogue.hpp"
+#include "programs.hpp"
 
-INSTANTIATE_DIALOGUES(SumTwo, cases::suite("SumTwo"));
-INSTANTIATE_DIALOGUES(Calculator, cases::suite("Calculator"));
-INSTANTIATE_DIALOGUES(EchoTwo, cases::suite("EchoTwo"));
-INSTANTIATE_DIALOGUES(Neighbours, cases::suite("Neighbours"));
-INSTANTIATE_DIALOGUES(Quotients, cases::suite("Quotients"));
-INSTANTIATE_DIALOGUES(AverageFour, cases::suite("AverageFour"));
-INSTANTIATE_DIALOGUES(Rectangle, cases::suite("Rectangle"));
-INSTANTIATE_DIALOGUES(Interest, cases::suite("Interest"));
-INSTANTIATE_DIALOGUES(NetPay, cases::suite("NetPay"));
-INSTANTIATE_DIALOGUES(HeadsAndFeet, cases::suite("HeadsAndFeet"));
-INSTANTIATE_DIALOGUES(CompareTen, cases::suite("CompareTen"));
-INSTANTIATE_DIALOGUES(Parity, cases::suite("Parity"));
-INSTANTIATE_DIALOGUES(LeapYear, cases::suite("LeapYear"));
-INSTANTIATE_DIALOGUES(LoanCheck, cases::suite("LoanCheck"));
-INSTANTIATE_DIALOGUES(UpAndDown, cases::suite("UpAndDown"));
-INSTANTIATE_DIALOGUES(Squares, cases::suite("Squares"));
-INSTANTIATE_DIALOGUES(FibonacciTen, cases::suite("FibonacciTen"));
-INSTANTIATE_DIALOGUES(ParityFive, cases::suite("ParityFive"));
-INSTANTIATE_DIALOGUES(ParityFiveFirst, cases::suite("ParityFiveFirst"));
-INSTANTIATE_DIALOGUES(ParityTally, cases::suite("ParityTally"));
-INSTANTIATE_DIALOGUES(LargestOfEleven, cases::suite("LargestOfEleven"));
-INSTANTIATE_DIALOGUES(GrowthRace, cases::suite("GrowthRace"));
-INSTANTIATE_DIALOGUES(StarTriangle, cases::suite("StarTriangle"));
-INSTANTIATE_DIALOGUES(Divisors, cases::suite("Divisors"));
-INSTANTIATE_DIALOGUES(MultiplesOfThree, cases::suite("MultiplesOfThree"));
-INSTANTIATE_DIALOGUES(RangeList, cases::suite("RangeList"));
-INSTANTIATE_DIALOGUES(SequenceFromTwo, cases::suite("SequenceFromTwo"));
-INSTANTIATE_DIALOGUES(LargestUntilSentinel, cases::suite("LargestUntilSentinel"));
-INSTANTIATE_DIALOGUES(CountInRange, cases::suite("CountInRange"));
-INSTANTIATE_DIALOGUES(PrimeCheck, cases::suite("PrimeCheck"));
+#define PROGRAM_LINE(table, ...) INSTANTIATE_DIALOGUES(table, cases::suite(#table));
+#include "programs.inc"
+#undef PROGRAM_LINE
+
+// A program without cases would pass unseen, and a table no program owns would never run.
+TEST(DialogueTables, OnePerProgram) {
+    for (const cases::Program &program : cases::programs()) {
+        EXPECT_FALSE(cases::suite(program.suite).empty())
+            << program.name << " has no table " << program.suite << " in cases/";
+    }
+    for (const cases::Table &table : cases::all()) {
+        for (const cases::Dialogue &dialogue : table.cases) {
+            const cases::Program *program = cases::find_program(dialogue.program);
+            ASSERT_NE(program, nullptr) << table.suite << "/" << dialogue.name << " runs "
+                                        << dialogue.program << ", which programs.txt lacks";
+            EXPECT_EQ(program->suite, table.suite) << dialogue.name << " runs " << dialogue.program;
+        }
+    }
+}

@@ -6,15 +6,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "process.hpp"
+#include "programs.hpp"
 
 namespace {
 
@@ -22,30 +21,21 @@ using testing_support::Launch;
 using testing_support::Outcome;
 using testing_support::run;
 
-struct Program {
-    std::string name;
-    std::string folder;
-};
+using cases::Program;
 
+} // namespace
+
+namespace cases {
+// Found by GoogleTest next to the type it prints.
 void PrintTo(const Program &program, std::ostream *out) { *out << program.name; }
+} // namespace cases
 
-std::vector<Program> programs() {
-    std::vector<Program> found;
-    std::ifstream list(PROGRAMS_FILE);
-    for (std::string line; std::getline(list, line);) {
-        if (line.empty() || line.front() == '#') {
-            continue;
-        }
-        std::istringstream fields(line);
-        Program program;
-        fields >> program.name >> program.folder;
-        found.push_back(program);
-    }
-    return found;
-}
+namespace {
 
-std::string test_name(const std::string &program) {
-    std::string name = program;
+std::vector<Program> programs() { return {cases::programs().begin(), cases::programs().end()}; }
+
+std::string test_name(std::string_view program) {
+    std::string name(program);
     std::replace(name.begin(), name.end(), '-', '_');
     return name;
 }
@@ -211,16 +201,17 @@ TEST_P(RandomDialogueTest, EndsCleanlyOnAnyInput) {
         seed = seed * 31 + static_cast<unsigned char>(c);
     }
     Answers answers(seed, program.folder == "bounded-loops");
+    const std::string name(program.name);
     for (int i = 0; i < count; ++i) {
         const std::string input = answers.dialogue();
         SCOPED_TRACE("dialogue " + std::to_string(i) + ", input " +
                      testing::PrintToString(input.substr(0, 300)));
-        const Outcome outcome = run_bounded(program.name, input);
-        expect_clean_end(program.name, outcome);
+        const Outcome outcome = run_bounded(name, input);
+        expect_clean_end(name, outcome);
         if (outcome.status == 1) {
             // Junk after the end changes nothing before it: the program fails at the
             // same question, having written the same.
-            const Outcome junk_after = run_bounded(program.name, input + "\nx");
+            const Outcome junk_after = run_bounded(name, input + "\nx");
             EXPECT_EQ(junk_after.status, 1);
             EXPECT_EQ(junk_after.output, outcome.output) << "with junk after the end";
         }
@@ -235,9 +226,10 @@ INSTANTIATE_TEST_SUITE_P(EveryProgram, RandomDialogueTest, testing::ValuesIn(pro
                              return test_name(info.param.name);
                          });
 
-// One full dialogue per program. The '|' marks where the dialogue becomes complete: a
-// cut before it leaves a question unanswered, a cut after it still answers every one
-// (a number cut short is still a number).
+// One full dialogue per program, of the answers programs.txt says it asks for. The '|'
+// marks where the dialogue becomes complete: a cut before it leaves a question
+// unanswered, a cut after it still answers every one (a number cut short is still a
+// number; a stop value cut short is another number, which the loop takes as one more).
 struct FullDialogue {
     std::string program;
     std::string input;
@@ -245,47 +237,66 @@ struct FullDialogue {
 
 void PrintTo(const FullDialogue &dialogue, std::ostream *out) { *out << dialogue.program; }
 
-const FullDialogue full_dialogues[] = {
-    {"sum-two", "-12\n-3|4\n"},
-    {"echo-two", "12 -3|4\n"},
-    {"neighbours", "-4|2\n"},
-    {"quotients", "2.5e1\n-0|.5\n"},
-    {"average-four", "1e1 -2.5\r\n+3.\n-0|.25\n"},
-    {"rectangle", "1.5E+1\n2|.5\n"},
-    {"interest", "1000.50\n3|.5\n"},
-    {"net-pay", "25.5\n3|92.25\n"},
-    {"heads-and-feet", "35\n9|4\n"},
-    {"compare-ten", "1|0\n"},
-    {"parity", "-7|\n"},
-    {"leap-year", "2|024\n"},
-    {"loan-check", "300\n1|000\n"},
-    {"up-and-down", "|"},
-    {"squares", "|"},
-    {"fibonacci-ten", "|"},
-    {"parity-five", "1\n-2\n3\n-4\n5|\n"},
-    {"parity-five-first", "11 2 3 4 -5|\n"},
-    {"parity-tally", "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 -2|0\n"},
-    {"largest-of-eleven", "3 -8 12 7 0 5 6 99 1 2 -1|1\n"},
-    {"growth-race", "|"},
-    {"star-triangle", "1|2\n"},
-    {"divisors", "2|8\n"},
-    {"multiples-of-three", "1|5\n"},
-    {"range-list", "-3\n4|\n"},
-    {"sequence-from-two", "1\n2\n1|0\n"},
-    {"largest-until-sentinel", "5\n-3\n12\n-999|\n"},
-    {"count-in-range", "150\n99.5\n1e2\n0|\n"},
-    {"prime-check", "7\n-12\n2147483647\n0|\n"},
-    {"calculator", "7\n-2.5\n1\n2\n3\n4\n9\n5|\n"},
+// The answers of each kind, taken in turn, in the spellings a person might use: signs,
+// exponents, a point without a fraction. The first of each kind also ends a dialogue, as
+// any cut after its first digit leaves a number of that kind. In a loop until a stop
+// value, no answer starts as one of the stop values does.
+struct Spellings {
+    char kind;
+    std::vector<std::string> alone;
+    std::vector<std::string> until_stop;
 };
 
-TEST(TruncationTest, EveryProgramHasAFullDialogue) {
-    ASSERT_FALSE(programs().empty()) << "no programs read from " << PROGRAMS_FILE;
-    for (const Program &program : programs()) {
-        EXPECT_TRUE(
-            std::any_of(std::begin(full_dialogues), std::end(full_dialogues),
-                        [&](const FullDialogue &full) { return full.program == program.name; }))
-            << program.name;
+const Spellings spellings[] = {
+    {'i', {"-12", "34", "+7", "-0"}, {"5", "-3", "2147483647"}},
+    {'n', {"12", "3"}, {"12", "3"}},
+    {'r', {"4", "13"}, {"4", "13"}},
+    {'d', {"-2.5", "2.5e1", "+3.", "1.5E+1", "-0.25"}, {"150", "99.5", "1e2"}},
+    {'m', {"1"}, {"1", "2", "3", "4", "9"}},
+};
+
+const Spellings &spellings_of(char kind) {
+    return *std::find_if(std::begin(spellings), std::end(spellings),
+                         [&](const Spellings &spelled) { return spelled.kind == kind; });
+}
+
+FullDialogue full_dialogue(const Program &program) {
+    static const char *const separators[] = {"\n", " ", "\r\n"};
+    const std::vector<cases::Question> questions = cases::questions(program.answers);
+    std::string input;
+    std::size_t complete_from = 0;
+    std::size_t turn = 0;
+    for (const cases::Question &question : questions) {
+        const Spellings &spelled = spellings_of(question.kind);
+        if (question.until_stop) {
+            for (const std::string &answer : spelled.until_stop) {
+                input += answer + separators[turn++ % std::size(separators)];
+            }
+            input += question.stop;
+            complete_from = input.size();
+            continue;
+        }
+        for (int time = 0; time < question.times; ++time) {
+            const bool last = &question == &questions.back() && time + 1 == question.times;
+            const std::string &answer =
+                last ? spelled.alone[0] : spelled.alone[(turn + 1) % spelled.alone.size()];
+            complete_from = input.size() + answer.find_first_of("0123456789") + 1;
+            input += answer;
+            if (!last) {
+                input += separators[turn++ % std::size(separators)];
+            }
+        }
     }
+    input.insert(complete_from, "|");
+    return {std::string(program.name), questions.empty() ? input : input + "\n"};
+}
+
+std::vector<FullDialogue> full_dialogues() {
+    std::vector<FullDialogue> all;
+    for (const Program &program : cases::programs()) {
+        all.push_back(full_dialogue(program));
+    }
+    return all;
 }
 
 bool blank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
@@ -319,7 +330,7 @@ TEST_P(TruncationTest, EndsAtOnceWhereverCut) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryProgram, TruncationTest, testing::ValuesIn(full_dialogues),
+INSTANTIATE_TEST_SUITE_P(EveryProgram, TruncationTest, testing::ValuesIn(full_dialogues()),
                          [](const testing::TestParamInfo<FullDialogue> &info) {
                              return test_name(info.param.program);
                          });

@@ -49,6 +49,8 @@ replayTerminal.options.disableStdin = true;
 replayTerminal.options.cursorBlink = false;
 
 const status = document.getElementById('status');
+const message = document.getElementById('message');
+const notice = document.getElementById('notice');
 const title = document.getElementById('title');
 const again = document.getElementById('again');
 const list = document.getElementById('programs');
@@ -63,6 +65,11 @@ const stepText = document.getElementById('step');
 const liveElement = document.getElementById('terminal');
 const replayElement = document.getElementById('replay-terminal');
 const encoder = new TextEncoder();
+
+// A screen afresh, queued after what the terminal has still to show. Backspace there
+// goes back over the end of a wrapped line (reverse wraparound), so that the echo of an
+// erased answer longer than a row is erased whole.
+const freshScreen = '\x1bc\x1b[?45h';
 
 // The columns follow the terminal's width, up to the programs' 80; the rows stay.
 function fitColumns() {
@@ -451,6 +458,12 @@ async function showSource(name) {
   sourceName = name;
   marked = null;
   code.replaceChildren();
+  if (name === null) {
+    source.setAttribute('aria-label', 'Arquivo do programa');
+    return;
+  }
+  // Named for its file: the section around it is the one called Codigo-fonte.
+  source.setAttribute('aria-label', name + '.cpp');
   const response = await fetch('source/' + name + '.cpp');
   const text = await response.text();
   if (sourceName !== name) {
@@ -501,18 +514,8 @@ function markLine(line) {
   }
 }
 
-async function start(name) {
-  if (current) {
-    current.ended = true; // the run it replaces is dropped
-  }
-  const run = new Run(name);
-  current = run;
-  closeReplay();
-  terminal.reset();
-  title.textContent = name;
-  status.textContent = 'Executando ' + name + '...';
-  document.body.dataset.state = 'running';
-  again.disabled = false;
+// The program chosen in the list, or none.
+function markChosen(name) {
   for (const link of list.querySelectorAll('a')) {
     if (link.dataset.program === name) {
       link.setAttribute('aria-current', 'page');
@@ -520,6 +523,47 @@ async function start(name) {
       link.removeAttribute('aria-current');
     }
   }
+}
+
+// No program chosen, as at the bare address or at a name that is no program: a run
+// still going is dropped where it stands.
+function showList(asked) {
+  if (current) {
+    current.ended = true;
+    current = null;
+  }
+  notice.hidden = true;
+  closeReplay();
+  terminal.write(freshScreen);
+  title.textContent = 'Nenhum programa escolhido';
+  status.textContent = 'Escolha um programa.';
+  document.body.dataset.state = 'idle';
+  again.disabled = true;
+  markChosen(null);
+  showSource(null);
+  updateReplay();
+  if (asked === null) {
+    message.hidden = true;
+  } else {
+    sayUnknown(asked);
+  }
+}
+
+async function start(name) {
+  if (current) {
+    current.ended = true; // the run it replaces is dropped
+  }
+  const run = new Run(name);
+  current = run;
+  message.hidden = true;
+  notice.hidden = true;
+  closeReplay();
+  terminal.write(freshScreen);
+  title.textContent = name;
+  status.textContent = 'Executando ' + name + '...';
+  document.body.dataset.state = 'running';
+  again.disabled = false;
+  markChosen(name);
   fitColumns();
   markLine(0);
   showSource(name);
@@ -631,8 +675,7 @@ function showStep(number) {
   markLine(step.line);
   const token = ++replayToken;
   document.body.dataset.replay = 'drawing';
-  // A reset in the queue of writes: reset() would act before the writes still queued.
-  replayTerminal.write('\x1bc');
+  replayTerminal.write(freshScreen);
   let left = step.end;
   for (const chunk of run.chunks) {
     if (left <= 0) {
@@ -687,27 +730,58 @@ again.addEventListener('click', () => {
   }
 });
 
+// Back and Forward show what the address names: the list, or a program run afresh. A
+// run still going is ended on the way, and the page says so.
 window.addEventListener('popstate', () => {
   const name = new URL(window.location.href).searchParams.get('program');
-  if (name && known.has(name)) {
+  const going = current && !current.ended ? current.name : null;
+  if (name !== null && known.has(name)) {
     start(name);
+  } else {
+    showList(name);
+  }
+  if (going) {
+    notice.textContent = `Ao navegar no historico, o programa ${going} foi encerrado antes de terminar.`;
+    notice.hidden = false;
   }
 });
 
-// Lines of a list file: "name rest", comments and blank lines left out.
-const entries = (text) =>
-  text.split('\n').map((line) => /^([a-z0-9-]+)\s+(.+)$/.exec(line)).filter(Boolean);
+// A link that runs a program here, and can be opened apart as well.
+function programLink(name) {
+  const link = document.createElement('a');
+  link.href = '?program=' + name;
+  link.textContent = name;
+  link.addEventListener('click', (event) => {
+    event.preventDefault();
+    choose(name);
+  });
+  return link;
+}
 
-// The programs grouped by folder, each with its description in Portuguese.
+// Said at the top of the page: no program has the name asked for; the names nearest to
+// it, if any, as the run script gives them.
+function sayUnknown(asked) {
+  const shown = asked.length > 60 ? asked.slice(0, 60) + '...' : asked;
+  message.replaceChildren(`O programa "${shown}" nao existe. `);
+  const nearest = nearestNames(asked, [...known]);
+  if (nearest.length > 0) {
+    message.append('Voce quis dizer: ');
+    nearest.forEach((name, i) => message.append(i > 0 ? ', ' : '', programLink(name)));
+    message.append('?');
+  } else {
+    message.append('Escolha um na lista.');
+  }
+  message.hidden = false;
+}
+
+// The programs grouped by folder, each with its description in Portuguese (the build
+// makes programs.json of programs.txt).
 const known = new Set();
-Promise.all(['programs.txt', 'descriptions.txt'].map((file) =>
-  fetch(file).then((response) => response.text())))
-  .then(([programs, descriptions]) => {
-    const described = new Map(entries(descriptions).map(([, name, text]) => [name, text]));
+fetch('programs.json').then((response) => response.json())
+  .then((programs) => {
     let chapter = null;
     let items = null;
-    for (const [, name, rest] of entries(programs)) {
-      const folder = rest.split(/\s+/)[0];
+    for (const {name, folder, description} of programs) {
       if (folder !== chapter) {
         chapter = folder;
         const [heading, about] = chapters[folder] || [folder, ''];
@@ -722,15 +796,9 @@ Promise.all(['programs.txt', 'descriptions.txt'].map((file) =>
       }
       known.add(name);
       const item = document.createElement('li');
-      const link = document.createElement('a');
-      link.href = '?program=' + name;
-      link.textContent = name;
+      const link = programLink(name);
       link.dataset.program = name;
-      link.addEventListener('click', (event) => {
-        event.preventDefault();
-        choose(name);
-      });
-      item.append(link, ' ' + (described.get(name) || ''));
+      item.append(link, ' ' + description);
       items.append(item);
     }
     fitColumns();
@@ -739,8 +807,7 @@ Promise.all(['programs.txt', 'descriptions.txt'].map((file) =>
       start(asked);
       showRun(); // a link handed out for one program opens at it
     } else {
-      status.textContent = asked ? 'Programa desconhecido: ' + asked : 'Escolha um programa.';
-      document.body.dataset.state = 'idle';
+      showList(asked);
     }
   });
 

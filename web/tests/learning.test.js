@@ -280,14 +280,14 @@ inEachEngine(site, (served) => {
     });
   });
 
-  // axe-core's violations of impact serious or critical on the page as it stands.
+  // axe-core's violations, of any impact, on the page as it stands.
   async function axeViolations(page) {
     if (!(await page.evaluate(() => Boolean(window.axe)))) {
       await page.addScriptTag({path: axeScript});
     }
     return page.evaluate(async () => {
       const results = await window.axe.run(document, {resultTypes: ['violations']});
-      return results.violations.filter((v) => ['serious', 'critical'].includes(v.impact))
+      return results.violations
         .map((v) => `${v.id}: ${v.nodes.map((node) => node.target.join(' ')).join(', ')}`);
     });
   }
@@ -298,7 +298,7 @@ inEachEngine(site, (served) => {
   describe('any screen', {concurrency: 4}, () => {
     for (const [width, height, scheme] of [[320, 640, 'light'], [2560, 1440, 'light'],
       [1280, 800, 'dark']]) {
-      test(`${width} px wide, ${scheme}: no side scroll, no serious accessibility fault`,
+      test(`${width} px wide, ${scheme}: no side scroll, no accessibility fault`,
         async () => {
           const page = await openPage('', {width, height, scheme});
           await page.waitForFunction(() => document.body.dataset.state === 'idle');
@@ -362,6 +362,114 @@ inEachEngine(site, (served) => {
       await page.screenshot({path: path.join(artifacts, `replay-${name}.png`)});
       await page.close();
     }
+  });
+
+  describe('a name that is no program', {concurrency: 4}, () => {
+    for (const [asked, nearest, width, height] of [
+      ['nope', [], 390, 844],
+      ['calculater', ['calculator'], 390, 844],
+      ['Sum_Two', ['sum-two'], 1280, 720],
+      ['a'.repeat(300), [], 390, 844],
+      ['a'.repeat(300), [], 1280, 720],
+    ]) {
+      test(`${asked.slice(0, 12)} (${asked.length}) at ${width} px`, async () => {
+        const page = await openPage('?program=' + asked, {width, height});
+        await page.waitForFunction(() => document.body.dataset.state === 'idle');
+        // Said at once, where the page opens, and never wider than the screen.
+        const said = await page.$eval('#message', (e) => ({
+          hidden: e.hidden, text: e.textContent, box: e.getBoundingClientRect().toJSON(),
+          links: [...e.querySelectorAll('a')].map((link) => [link.textContent,
+            link.getAttribute('href')])}));
+        assert.equal(said.hidden, false);
+        assert.ok(said.box.top >= 0 && said.box.bottom <= height, `at ${said.box.top}..${said.box.bottom}`);
+        assert.ok(said.text.includes(asked.slice(0, 60)) && /nao existe/.test(said.text), said.text);
+        assert.deepEqual(said.links, nearest.map((name) => [name, '?program=' + name]));
+        if (nearest.length === 0) {
+          assert.match(said.text, /Escolha um na lista\.$/);
+        }
+        const [scroll, client] = await overflow(page);
+        assert.equal(scroll, client, 'the page\'s width');
+        // A suggestion runs the program, and the message goes.
+        if (nearest.length > 0) {
+          await page.click('#message a');
+          await settle(page);
+          assert.equal(await state(page), 'waiting');
+          assert.ok(page.url().endsWith('?program=' + nearest[0]));
+          assert.ok(await page.$eval('#message', (e) => e.hidden));
+        }
+        assert.deepEqual(page.errors, []);
+        await page.close();
+      });
+    }
+  });
+
+  // Back and Forward: the page shows what the address says, and a run ended on the way
+  // is said to have ended.
+  describe('history and the page agree', {concurrency: 2}, () => {
+    const travel = async (page, how, query) => {
+      await page.evaluate((back) => (back ? history.back() : history.forward()), how === 'back');
+      await page.waitForFunction((q) => location.search === q &&
+        ['waiting', 'idle'].includes(document.body.dataset.state) &&
+        (q === '' || document.querySelector('#source [data-line]')), {polling: 10}, query);
+    };
+    const shown = (page) => page.evaluate(async () => ({
+      title: document.getElementById('title').textContent,
+      state: document.body.dataset.state,
+      notice: document.getElementById('notice').hidden ? null :
+        document.getElementById('notice').textContent,
+      screen: (await window.consolePage.screen()).filter(Boolean),
+    }));
+    const dropped = (name) => `Ao navegar no historico, o programa ${name} foi encerrado antes de terminar.`;
+
+    test('Back to the list ends the run; Forward runs the program afresh', async () => {
+      const page = await openPage('');
+      await page.waitForFunction(() => document.body.dataset.state === 'idle');
+      await page.click('[data-program="sum-two"]');
+      await settle(page);
+      await type(page, '7\r');
+      await travel(page, 'back', '');
+      assert.deepEqual(await shown(page), {title: 'Nenhum programa escolhido', state: 'idle',
+        notice: dropped('sum-two'), screen: []});
+      assert.deepEqual(await marks(page), []);
+      // No program takes keys any more.
+      await page.click('#terminal');
+      await page.keyboard.type('5');
+      await page.keyboard.press('Enter');
+      assert.deepEqual((await shown(page)).screen, []);
+      await travel(page, 'forward', '?program=sum-two');
+      assert.deepEqual(await shown(page), {title: 'sum-two', state: 'waiting', notice: null,
+        screen: ['Digite um numero:']});
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+
+    test('Back and Forward between programs say the run they ended', async () => {
+      const page = await openPage('?program=sum-two');
+      await settle(page);
+      await type(page, '7\r');
+      await page.click('[data-program="divisors"]');
+      await settle(page);
+      await type(page, '3');
+      await travel(page, 'back', '?program=sum-two');
+      assert.deepEqual(await shown(page), {title: 'sum-two', state: 'waiting',
+        notice: dropped('divisors'), screen: ['Digite um numero:']});
+      await travel(page, 'forward', '?program=divisors');
+      const forward = await shown(page);
+      assert.equal(forward.notice, dropped('sum-two'));
+      assert.equal(forward.title, 'divisors');
+      // A run that had ended is left without a word; a run begun here clears what was said.
+      await type(page, '6\r#');
+      assert.equal(await state(page), 'ended');
+      await travel(page, 'back', '?program=sum-two');
+      assert.equal((await shown(page)).notice, null);
+      await type(page, '7\r');
+      await travel(page, 'forward', '?program=divisors');
+      assert.equal((await shown(page)).notice, dropped('sum-two'));
+      await page.click('#again');
+      assert.equal((await shown(page)).notice, null);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
   });
 
   describe('keyboard, touch and screen reader', () => {

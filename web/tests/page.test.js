@@ -113,6 +113,8 @@ async function typeStep(page, step) {
       await chord(page, 'c');
     } else if (key === '\x01') {
       await chord(page, 'a');
+    } else if (key === '\x15') {
+      await chord(page, 'u');
     } else {
       await page.keyboard.type(key);
     }
@@ -196,17 +198,14 @@ inEachEngine(site, (served) => {
     test('lists every program with its description', async () => {
       const {page} = await openPage('');
       const listed = await page.$$eval('#programs li', (items) => items.map((item) => item.textContent));
-      const entries = (file) => fs.readFileSync(path.join(root, file), 'utf8').split('\n')
-        .filter((line) => /^[a-z]/.test(line));
-      const names = (lines) => lines.map((line) => line.split(/\s+/)[0]);
-      const described = entries('web/descriptions.txt');
       // Every program, in the order of programs.txt, with its Portuguese description.
-      assert.deepEqual(names(described), names(entries('programs.txt')));
-      assert.deepEqual(listed, described.map((line) => line.replace(/^(\S+)\s+/, '$1 ')));
+      const programs = fs.readFileSync(path.join(root, 'programs.txt'), 'utf8').split('\n')
+        .map((line) => /^([a-z0-9-]+)\s+(\S+)\s+\S+\s+.* \| (.+)$/.exec(line)).filter(Boolean);
+      assert.deepEqual(listed, programs.map(([, name, , portuguese]) => name + ' ' + portuguese));
       // In chapters, one per folder in the order of programs.txt, each headed in words of
       // its own (not the folder's name) with a sentence on it.
       const folders = new Map();
-      for (const [name, folder] of entries('programs.txt').map((line) => line.split(/\s+/))) {
+      for (const [, name, folder] of programs) {
         folders.set(folder, [...(folders.get(folder) || []), name]);
       }
       const chapters = await page.$$eval('#programs section', (sections) => sections.map((section) =>
@@ -243,5 +242,42 @@ inEachEngine(site, (served) => {
       assert.equal(screen.join('\n').trimEnd(), 'Digite um numero inteiro:');
       await page.close();
     });
+  });
+
+  // On a phone's narrow terminal a long answer wraps; erased, it must leave nothing behind,
+  // whichever row or column the erasing crosses. The screen after erasing it and typing 42
+  // is the screen after typing only 42.
+  describe('erasing an answer that wraps', {concurrency: 4}, () => {
+    const prompt = 'Digite um numero: ';
+    // The answer's length, from the columns; and how it is erased.
+    for (const {name, length, erase, control = false} of [
+      {name: 'up to the last column, by Backspace', length: (c) => c - prompt.length,
+        erase: (n) => '\x7f'.repeat(n)},
+      {name: 'one past the last column, by Backspace', length: (c) => c - prompt.length + 1,
+        erase: (n) => '\x7f'.repeat(n)},
+      {name: 'over three rows, by Backspace', length: (c) => 2 * c + 5,
+        erase: (n) => '\x7f'.repeat(n)},
+      {name: 'over three rows, by Ctrl-U', length: (c) => 2 * c + 5, erase: () => '\x15'},
+      {name: 'a control character split by the wrap', length: (c) => c - prompt.length - 1,
+        erase: (n) => '\x7f'.repeat(n + 1), control: true},
+    ]) {
+      test(name, async () => {
+        const typed = async (keys) => {
+          const page = await served.openPage('?program=sum-two', {width: 390, height: 844});
+          await settle(page);
+          const columns = await page.evaluate(() => window.consolePage.columns());
+          assert.ok(columns < 80, 'a narrow terminal');
+          await typeStep(page, keys(columns));
+          const screen = await pageScreen(page);
+          await page.close();
+          return screen;
+        };
+        const erased = await typed((columns) => {
+          const answer = '7'.repeat(length(columns)) + (control ? '\x01' : '');
+          return answer + erase(length(columns)) + '42\r';
+        });
+        assert.deepEqual(erased, await typed(() => '42\r'));
+      });
+    }
   });
 });

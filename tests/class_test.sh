@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The checker over a whole class (check --class): a small class of right and wrong
+# versions in several languages (tests/checker/class/), its table, CSV and JUnit XML
+# compared with what they must hold (times aside), nothing of it left running or
+# written; a teacher's own command; the mistakes a person makes calling it; a class
+# check stopped half-way.
+# Usage: class_test.sh BIN_DIR SOURCE_DIR
+set -uo pipefail
+
+bin=$1
+source_dir=$2
+fixture=$source_dir/tests/checker/class
+expected=$source_dir/tests/checker/class-expected
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+source "$source_dir/tests/failures.sh"
+# The checker's own temporary folders land here, to be seen gone.
+export TMPDIR=$work/tmp
+mkdir "$TMPDIR" "$work/run"
+
+# What varies from run to run: each version's time, and the compiler's own words.
+stable_table() {
+    sed -E -e 's/ +[0-9]+\.[0-9] s$//' -e 's/ +tempo$//' \
+        -e '/^igor\.c: nao compilou$/,/^$/{/^    /d}' "$1"
+}
+stable_csv() { sed -E 's/,[0-9]+\.[0-9]\r$/,T\r/' "$1"; }
+# The JUnit file read as XML, which it must be, then written back with its times and the
+# compiler's messages left out.
+stable_junit() {
+    python3 - "$1" <<'PYTHON'
+import re, sys
+import xml.etree.ElementTree as tree
+text = open(sys.argv[1], encoding="utf-8").read()
+tree.fromstring(text)
+text = re.sub(r' time="[0-9]+\.[0-9]"', ' time="T"', text)
+print(re.sub(r"<system-err>.*?</system-err>", "<system-err>...</system-err>", text, flags=re.S), end="")
+PYTHON
+}
+
+# The class, from a folder of its own, so that what a version writes where it runs shows.
+status=0
+(cd "$work/run" && "$bin/check" --class "$fixture" --generated 2 --timeout 60 --budget 20 \
+    --jobs 4 --csv "$work/class.csv" --junit "$work/class.xml" sum-two \
+    >"$work/table" 2>"$work/stderr" </dev/null) || status=$?
+((status == 1)) || fail "class: status $status, expected 1: $(cat "$work/stderr")"
+[[ ! -s $work/stderr ]] || fail "class: it wrote on standard error: $(cat "$work/stderr")"
+diff -u "$expected/table.txt" <(stable_table "$work/table") || fail "class: the table differs"
+diff -u "$expected/class.csv" <(stable_csv "$work/class.csv") || fail "class: the CSV differs"
+diff -u "$expected/class.xml" <(stable_junit "$work/class.xml") || fail "class: the JUnit XML differs"
+grep -q "^    .*igor\.c:.*error" "$work/table" || fail "class: the compiler's message is not shown"
+[[ -z $(ls -A "$work/run") ]] || fail "class: a version left files where it ran: $(ls -A "$work/run")"
+[[ -z $(ls -A "$TMPDIR") ]] || fail "class: its temporary files are left: $(ls -A "$TMPDIR")"
+# Nothing of any version is still running, escaped or not.
+leftover=$(ps -eo pid=,args= | grep -e "$fixture" -e class-fixture -e 'sleep 3017' | grep -v grep)
+[[ -z $leftover ]] || fail "class: left running: $leftover"
+
+# A teacher's own command, {} for each version's path, the same for every kind of file.
+mkdir "$work/python"
+cp "$fixture/ana.py" "$work/python/right.py"
+sed 's/% 2\*\*32 - 2\*\*31/- 1/' "$fixture/ana.py" >"$work/python/wrong.py"
+status=0
+out=$("$bin/check" --class "$work/python" --generated 0 sum-two -- python3 -B {} 2>&1) || status=$?
+[[ $status == 1 && $out == *"right.py  5 de 5 casos certos   "*"wrong.py  0 de 5 casos certos  numero diferente"* ]] ||
+    fail "teacher's command: $status $out"
+
+# A class stopped half-way ends each version it was checking, and cleans up after it.
+mkdir "$work/endless"
+cp "$fixture/eva.py" "$work/endless/"
+"$bin/check" --class "$work/endless" --generated 0 sum-two >/dev/null 2>&1 </dev/null &
+checker=$!
+for _ in $(seq 100); do
+    ps -eo args= | grep -q "[p]ython3* $work/endless/eva.py" && break
+    sleep 0.1
+done
+kill -TERM "$checker"
+wait "$checker"
+status=$?
+((status == 128 + 15)) || fail "stopped: status $status, not ended by SIGTERM"
+sleep 0.5
+leftover=$(ps -eo pid=,args= | grep "$work/endless/eva.py" | grep -v grep)
+[[ -z $leftover ]] || fail "stopped: left running: $leftover"
+[[ -z $(ls -A "$TMPDIR") ]] || fail "stopped: its temporary files are left: $(ls -A "$TMPDIR")"
+
+# Mistakes in calling it: status 2, one line that says what is wrong.
+while IFS='|' read -r words message; do
+    read -ra arguments <<<"$words"
+    status=0
+    err=$("$bin/check" "${arguments[@]}" 2>&1 >/dev/null) || status=$?
+    [[ $status == 2 && $err == *"$message"* && $(wc -l <<<"$err") == 1 ]] ||
+        fail "usage: $words: status $status, '$err' (expected '$message')"
+done <<CASES
+--class $work/none sum-two|a pasta '$work/none' nao existe
+--class $work/tmp sum-two|a pasta '$work/tmp' nao tem versoes
+--class|--class pede um valor
+--class $fixture sum-two -- python3 soma.py|o comando de uma turma leva {} no lugar de cada versao
+--class $fixture sum-two --|falta o comando depois de --
+--class $fixture --json sum-two|--json nao vale com --class
+--jobs 2 sum-two -- ./a.out|--jobs vale so com --class PASTA
+--class $fixture --jobs 0 sum-two|--jobs pede um numero de 1 para cima
+--class $fixture --budget 0 sum-two|--budget pede segundos acima de zero
+--class $fixture soma|programa desconhecido 'soma'
+CASES
+
+say_failures
+((failures == 0)) && echo "checker, a class: all passed"
+exit $((failures > 0))
