@@ -5,6 +5,7 @@
 #include "class.hpp"
 #include "detail/platform.hpp" // the system's error texts in Portuguese, as the frame says them
 #include "grade.hpp"
+#include "names.hpp"
 #include "process.hpp"
 #include "report.hpp"
 
@@ -216,7 +217,12 @@ Options parse(int argc, char **argv) {
         usage_error("falta o nome do programa");
     }
     if (find_program(options.name) == nullptr) {
-        usage_error("programa desconhecido '" + options.name + "'");
+        std::string nearest;
+        for (const std::string &name : nearest_names(options.name)) {
+            nearest += (nearest.empty() ? "" : ", ") + name;
+        }
+        usage_error("programa desconhecido '" + options.name + "'" +
+                    (nearest.empty() ? "" : " (voce quis dizer " + nearest + "?)"));
     }
     const bool dashes = at < argc;
     for (++at; at < argc; ++at) {

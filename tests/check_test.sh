@@ -127,6 +127,15 @@ if [[ $part == usage || $part == windows ]]; then
         "como em: ./run --check sum-two -- ./a.out; ./run --check --help diz como usar" \
         sum-two ./a.out
     expect "usage: unknown program" 2 "programa desconhecido 'soma'" soma -- ./a.out
+    # A slip of the keys: the names that ./run would suggest for it.
+    program_lines=$(<"$source_dir/programs.txt")
+    source "$source_dir/packaging/programs.sh"
+    for word in sumtwo sum-tow Sum_Two calculater fibonaci largest par tri xyz; do
+        nearest=$(nearest_names "$word")
+        said="programa desconhecido '$word';"
+        [[ -z $nearest ]] || said="programa desconhecido '$word' (voce quis dizer ${nearest// /, }?);"
+        expect "usage: the names nearest '$word'" 2 "$said" "$word" -- ./a.out
+    done
     expect "usage: no command" 2 "falta o comando depois de --" sum-two --
     expect "usage: unknown option" 2 "opcao desconhecida '--fast'" --fast sum-two -- ./a.out
     expect "usage: bad timeout" 2 "--timeout pede" --timeout zero sum-two -- ./a.out
