@@ -150,7 +150,7 @@ class Answers {
             return bytes;
         }
         case 12:
-            return std::string(static_cast<std::size_t>(pick(4090, 5000)), '7'); // too long
+            return std::string(static_cast<std::size_t>(pick(4090, 5000)), '7'); // beyond any range
         case 13:
             return std::string(static_cast<std::size_t>(pick(4090, 5000)), '0') + "1";
         case 14:
