@@ -2,9 +2,9 @@
 # The release as a teacher gets it: each archive unpacked into an empty folder and a
 # dialogue run from there (the Windows one under wine), the .deb checked by lintian and
 # installed into a throw-away root, the page's zip served by a plain static web host
-# under a folder of its own and opened in headless Chromium; a right and a wrong
-# version of a learner's through each archive's checker, one alone and as a class; and
-# each archive holds what docs/packages.md lists, nothing more.
+# under a folder of its own and opened in headless Chromium, and opened from the disk;
+# a right and a wrong version of a learner's through each archive's checker, one alone
+# and as a class; and each archive holds what docs/packages.md lists, nothing more.
 # Usage: packaging/release-test.sh [BUILD_DIR]   (after cmake --workflow --preset release
 # and npm ci --prefix web; BUILD_DIR is build-release/ by default)
 set -uo pipefail
@@ -91,6 +91,7 @@ sum-tow|console-programs: unknown program 'sum-tow'; did you mean: sum-two?
 largest|console-programs: unknown program 'largest'; did you mean: largest-of-eleven, largest-until-sentinel?
 xyz|console-programs: unknown program 'xyz'; console-programs --help lists the programs
 parity 7|console-programs: the programs take no arguments
+-- sum-tow|console-programs: unknown program 'sum-tow'; did you mean: sum-two?
 --help extra|console-programs: --help takes no arguments
 --typo|console-programs: unknown option '--typo'; console-programs --help lists the options and the programs
 CASES
@@ -135,6 +136,8 @@ linux_archive() {
     check "the Linux archive's programs are static" all_static "$unpacked/lib/console-programs"
     check "a dialogue through the unpacked launcher" \
         dialogue "$unpacked/bin/console-programs" sum-two
+    check "a dialogue through the unpacked launcher after --" \
+        dialogue "$unpacked/bin/console-programs" -- sum-two
     ln -s "$unpacked/bin/console-programs" "$work/linked-launcher"
     check "a dialogue through a symbolic link to the launcher" \
         dialogue "$work/linked-launcher" sum-two
@@ -289,6 +292,8 @@ site_archive() {
     check "the unpacked site works from a plain static host, in a folder" site_opens
     check "the unpacked site works from a host that serves .wasm as any other file" \
         site_opens application/octet-stream
+    check "the unpacked site works opened from the disk" \
+        node "$root/packaging/site-check.js" "file://$work/host/turma/index.html"
 }
 
 for archive in $packages/console-programs-$version-linux-x86_64.tar.gz \

@@ -111,9 +111,7 @@ reader.addEventListener('change', () => {
 liveElement.addEventListener('click', () => terminal.focus());
 
 // The module is fetched and compiled once; every run instantiates it anew.
-const compiled = fetch('console.wasm')
-  .then((response) => response.arrayBuffer())
-  .then((bytes) => WebAssembly.compile(bytes));
+const compiled = siteFiles.module('console.wasm');
 
 // What the terminal shows for a typed character: control characters as ^X.
 function echoOf(character) {
@@ -464,8 +462,7 @@ async function showSource(name) {
   }
   // Named for its file: the section around it is the one called Codigo-fonte.
   source.setAttribute('aria-label', name + '.cpp');
-  const response = await fetch('source/' + name + '.cpp');
-  const text = await response.text();
+  const text = await siteFiles.text('source/' + name + '.cpp');
   if (sourceName !== name) {
     return;
   }
@@ -538,6 +535,7 @@ function showList(asked) {
   title.textContent = 'Nenhum programa escolhido';
   status.textContent = 'Escolha um programa.';
   document.body.dataset.state = 'idle';
+  siteFiles.sayFailure(); // what could not be loaded stays said
   again.disabled = true;
   markChosen(null);
   showSource(null);
@@ -569,8 +567,12 @@ async function start(name) {
   showSource(name);
   updateReplay();
   terminal.focus();
-  const module = await compiled;
+  const module = await compiled.catch(() => null);
   if (current !== run) {
+    return;
+  }
+  if (!module) {
+    siteFiles.sayFailure();
     return;
   }
   createConsole({
@@ -777,7 +779,7 @@ function sayUnknown(asked) {
 // The programs grouped by folder, each with its description in Portuguese (the build
 // makes programs.json of programs.txt).
 const known = new Set();
-fetch('programs.json').then((response) => response.json())
+siteFiles.text('programs.json').then(JSON.parse)
   .then((programs) => {
     let chapter = null;
     let items = null;
