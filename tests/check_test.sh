@@ -233,7 +233,7 @@ if [[ $part == learners ]]; then
     # Versions written from the exercises in C, C++ and Python: each case's status and
     # words of the report. NaN and the infinities are spelled as each library does.
     python=$(python3 -c 'import sys; print(sys.executable)')
-    fixture=$source_dir/tests/checker
+    fixture=$(realpath "$source_dir/tests/checker")
     while IFS='|' read -r name command expected words; do
         read -ra command <<<"${command//@/$fixtures/}"
         [[ ${command[0]} != *.py ]] || command=("$python" "$fixture/${command[0]}")
@@ -262,6 +262,14 @@ LEARNERS
 prime-check|prime_literal.py|PrimeCheck/BelowTwoIsNotPrime|primos-abaixo-de-2
 loan-check|@loan_literal|LoanCheck/Exactly30PercentOf100|trinta-por-cento
 MENDED
+    # Failing both ways, a version is shown against the rule it follows further.
+    expect "the exercise's rule, and a fault" 1 "x PrimeCheck/BelowTwoIsNotPrime: uma quebra de "\
+"linha (\\n) a mais no fim, linha 17, coluna 32 (na tela, com as respostas: linha 23)" \
+        --generated 0 prime-check -- "$python" -c \
+        "exec(open('$fixture/prime_literal.py').read()); print()"
+    block=$(awk '/^x PrimeCheck\/BelowTwoIsNotPrime:/, /^$/' <<<"$out")
+    [[ $block == *$'\n'"    comparado com a regra do enunciado: 1 e os numeros negativos"* ]] ||
+        fail "the rule followed further is not named: $block"
     # The project's own programs are held to the project's verdicts, with no note.
     expect "prime-check itself" 0 "prime-check: 57 de 57 casos certos" prime-check -- \
         "$bin/prime-check"
