@@ -47,7 +47,7 @@ function inForeground() {
     const fields = fs.readFileSync('/proc/self/stat', 'utf8').replace(/^.*\) /s, '').split(' ');
     return fields[5] === '-1' || fields[5] === fields[2];
   } catch {
-    return true; // no /proc: taken as in the foreground, as before
+    return true; // no /proc to ask: the pause acts as a program in the foreground would
   }
 }
 

@@ -51,6 +51,7 @@ replayTerminal.options.cursorBlink = false;
 
 const status = document.getElementById('status');
 const message = document.getElementById('message');
+const notice = document.getElementById('notice');
 const title = document.getElementById('title');
 const again = document.getElementById('again');
 const list = document.getElementById('programs');
@@ -121,9 +122,7 @@ reader.addEventListener('change', () => {
 liveElement.addEventListener('click', () => terminal.focus());
 
 // The module is fetched and compiled once; every run instantiates it anew.
-const compiled = fetch('console.wasm')
-  .then((response) => response.arrayBuffer())
-  .then((bytes) => WebAssembly.compile(bytes));
+const compiled = siteFiles.module('console.wasm');
 
 // What the terminal shows for a typed character: control characters as ^X.
 function echoOf(character) {
@@ -504,10 +503,13 @@ async function showSource(name) {
   sourceName = name;
   marked = null;
   code.replaceChildren();
+  if (name === null) {
+    source.setAttribute('aria-label', 'Arquivo do programa');
+    return;
+  }
   // Named for its file: the section around it is the one called Codigo-fonte.
   source.setAttribute('aria-label', name + '.cpp');
-  const response = await fetch('source/' + name + '.cpp');
-  const text = await response.text();
+  const text = await siteFiles.text('source/' + name + '.cpp');
   if (sourceName !== name) {
     return;
   }
@@ -563,6 +565,42 @@ function markLine(line, verdict = -1) {
   }
 }
 
+// The program chosen in the list, or none.
+function markChosen(name) {
+  for (const link of list.querySelectorAll('a')) {
+    if (link.dataset.program === name) {
+      link.setAttribute('aria-current', 'page');
+    } else {
+      link.removeAttribute('aria-current');
+    }
+  }
+}
+
+// No program chosen, as at the bare address or at a name that is no program: a run
+// still going is dropped where it stands.
+function showList(asked) {
+  if (current) {
+    current.ended = true;
+    current = null;
+  }
+  notice.hidden = true;
+  closeReplay();
+  terminal.write(freshScreen);
+  title.textContent = 'Nenhum programa escolhido';
+  status.textContent = 'Escolha um programa.';
+  document.body.dataset.state = 'idle';
+  siteFiles.sayFailure(); // what could not be loaded stays said
+  again.disabled = true;
+  markChosen(null);
+  showSource(null);
+  updateReplay();
+  if (asked === null) {
+    message.hidden = true;
+  } else {
+    sayUnknown(asked);
+  }
+}
+
 // Runs a program; keys.script, when given, is what a link types at each wait, and
 // keys.done what follows once it is typed.
 async function start(name, keys = null) {
@@ -576,27 +614,26 @@ async function start(name, keys = null) {
     run.scriptDone = keys.done;
   }
   message.hidden = true;
+  notice.hidden = true;
   closeReplay();
   terminal.write(freshScreen);
   title.textContent = name;
   status.textContent = 'Executando ' + name + '...';
   document.body.dataset.state = 'running';
   again.disabled = false;
-  for (const link of list.querySelectorAll('a')) {
-    if (link.dataset.program === name) {
-      link.setAttribute('aria-current', 'page');
-    } else {
-      link.removeAttribute('aria-current');
-    }
-  }
+  markChosen(name);
   fitColumns();
   markLine(0);
   showSource(name);
   updateReplay();
   showLive();
   terminal.focus();
-  const module = await compiled;
+  const module = await compiled.catch(() => null);
   if (current !== run) {
+    return;
+  }
+  if (!module) {
+    siteFiles.sayFailure();
     return;
   }
   createConsole({
@@ -915,10 +952,19 @@ again.addEventListener('click', () => {
   }
 });
 
+// Back and Forward show what the address names: the list, or a program run afresh. A
+// run still going is ended on the way, and the page says so.
 window.addEventListener('popstate', () => {
   const name = new URL(window.location.href).searchParams.get('program');
-  if (name && known.has(name)) {
+  const going = current && !current.ended ? current.name : null;
+  if (name !== null && known.has(name)) {
     start(name);
+  } else {
+    showList(name);
+  }
+  if (going) {
+    notice.textContent = `Ao navegar no historico, o programa ${going} foi encerrado antes de terminar.`;
+    notice.hidden = false;
   }
 });
 
@@ -953,7 +999,7 @@ function sayUnknown(asked) {
 // The programs grouped by folder, each with its description in Portuguese (the build
 // makes programs.json of programs.txt).
 const known = new Set();
-fetch('programs.json').then((response) => response.json())
+siteFiles.text('programs.json').then(JSON.parse)
   .then((programs) => {
     let chapter = null;
     let items = null;
@@ -986,11 +1032,7 @@ fetch('programs.json').then((response) => response.json())
       }
       showRun(); // a link handed out for one program opens at it
     } else {
-      if (asked !== null) {
-        sayUnknown(asked);
-      }
-      status.textContent = 'Escolha um programa.';
-      document.body.dataset.state = 'idle';
+      showList(asked);
     }
   });
 

@@ -392,6 +392,75 @@ inEachEngine(site, (served) => {
     }
   });
 
+  // Back and Forward: the page shows what the address says, and a run ended on the way
+  // is said to have ended.
+  describe('history and the page agree', {concurrency: 2}, () => {
+    const travel = async (page, how, query) => {
+      await page.evaluate((back) => (back ? history.back() : history.forward()), how === 'back');
+      await page.waitForFunction((q) => location.search === q &&
+        ['waiting', 'idle'].includes(document.body.dataset.state) &&
+        (q === '' || document.querySelector('#source [data-line]')), {polling: 10}, query);
+    };
+    const shown = (page) => page.evaluate(async () => ({
+      title: document.getElementById('title').textContent,
+      state: document.body.dataset.state,
+      notice: document.getElementById('notice').hidden ? null :
+        document.getElementById('notice').textContent,
+      screen: (await window.consolePage.screen()).filter(Boolean),
+    }));
+    const dropped = (name) => `Ao navegar no historico, o programa ${name} foi encerrado antes de terminar.`;
+
+    test('Back to the list ends the run; Forward runs the program afresh', async () => {
+      const page = await openPage('');
+      await page.waitForFunction(() => document.body.dataset.state === 'idle');
+      await page.click('[data-program="sum-two"]');
+      await settle(page);
+      await type(page, '7\r');
+      await travel(page, 'back', '');
+      assert.deepEqual(await shown(page), {title: 'Nenhum programa escolhido', state: 'idle',
+        notice: dropped('sum-two'), screen: []});
+      assert.deepEqual(await marks(page), []);
+      // No program takes keys any more.
+      await page.click('#terminal');
+      await page.keyboard.type('5');
+      await page.keyboard.press('Enter');
+      assert.deepEqual((await shown(page)).screen, []);
+      await travel(page, 'forward', '?program=sum-two');
+      assert.deepEqual(await shown(page), {title: 'sum-two', state: 'waiting', notice: null,
+        screen: ['Digite um numero:']});
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+
+    test('Back and Forward between programs say the run they ended', async () => {
+      const page = await openPage('?program=sum-two');
+      await settle(page);
+      await type(page, '7\r');
+      await page.click('[data-program="divisors"]');
+      await settle(page);
+      await type(page, '3');
+      await travel(page, 'back', '?program=sum-two');
+      assert.deepEqual(await shown(page), {title: 'sum-two', state: 'waiting',
+        notice: dropped('divisors'), screen: ['Digite um numero:']});
+      await travel(page, 'forward', '?program=divisors');
+      const forward = await shown(page);
+      assert.equal(forward.notice, dropped('sum-two'));
+      assert.equal(forward.title, 'divisors');
+      // A run that had ended is left without a word; a run begun here clears what was said.
+      await type(page, '6\r#');
+      assert.equal(await state(page), 'ended');
+      await travel(page, 'back', '?program=sum-two');
+      assert.equal((await shown(page)).notice, null);
+      await type(page, '7\r');
+      await travel(page, 'forward', '?program=divisors');
+      assert.equal((await shown(page)).notice, dropped('sum-two'));
+      await page.click('#again');
+      assert.equal((await shown(page)).notice, null);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  });
+
   describe('keyboard, touch and screen reader', () => {
     test('Esc leaves the terminal during a run, with a visible focus', async () => {
       const page = await openPage('?program=sum-two');
