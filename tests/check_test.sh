@@ -198,6 +198,26 @@ if [[ $part == report ]]; then
     python3 -c 'import json, sys; [json.loads(line) for line in sys.stdin]' <<<"$out" ||
         fail "UTF-8: a line that is no JSON: $out"
 
+    # The spellings of not-a-number and the infinities: each received text in place of
+    # the project's, in one case of the quotients, passes or fails.
+    while IFS='|' read -r case first second passes; do
+        prompts="Digite um numero: \nDigite outro numero: \n\n "
+        checking --json --generated 0 quotients -- printf "$prompts%s\n\n %s" "$first" "$second"
+        [[ $(grep '"case":"Quotients/'$case'"' <<<"$out") == *'"passed":'$passes* ]] ||
+            fail "spelling: $first and $second at $case do not give passed $passes: $out"
+    done <<'SPELLINGS'
+BothZero|0/0=NaN|0/0=-nan|true
+BothZero|0/0=-nan(ind)|0/0=NAN|true
+BothZero|0/0=nanny|0/0=nan|false
+BothZero|0/0=na|0/0=nan|false
+ZeroDivisor|1/0=Infinity|0/1=0|true
+ZeroDivisor|1/0=+inf|0/1=0|true
+ZeroDivisor|1/0=-inf|0/1=0|false
+ZeroDivisor|1/0=info|0/1=0|false
+ZeroDivisorNegative|-1/0=-Infinity|0/-1=-0|true
+ZeroDivisorNegative|-1/0=Infinity|0/-1=-0|false
+SPELLINGS
+
     # A difference seen in many cases is shown once, the other cases named after it.
     expect "the same difference" 1 "o mesmo que SumTwo/Sevens em 54 outros casos: "\
 "SumTwo/NegativeKeepsItsSign, " sum-two -- "${wrong[@]}" blank
