@@ -141,8 +141,7 @@ class Run {
   constructor(name) {
     this.name = name;
     this.line = []; // the characters typed since the last line was handed over
-    this.lines = []; // what Enter or Ctrl-D handed over, not yet read: byte arrays
-    this.reader = null; // a read waiting for a line: {size, deliver}
+    this.input = new InputQueue(); // the lines Enter or Ctrl-D handed over, and the read
     this.keyWaiter = null; // the pause waiting for a key
     this.ended = false;
     // What the terminal was given, in order (the program's output and the echo), as
@@ -249,7 +248,7 @@ class Run {
     if (this.ended) {
       return;
     }
-    const wait = this.reader || this.keyWaiter ? this.waits - 1 : this.waits;
+    const wait = this.input.waiting || this.keyWaiter ? this.waits - 1 : this.waits;
     if (this.keys.length > 0 && this.keys.at(-1)[0] === wait) {
       this.keys.at(-1)[1] += data;
     } else {
@@ -306,27 +305,18 @@ class Run {
 
   handOver(text) {
     this.line = [];
-    this.lines.push(encoder.encode(text));
+    this.input.push(encoder.encode(text));
   }
 
   // A read takes at most what is left of the first line handed over, as a terminal's
   // read does; an empty line is the end of input.
   serve() {
-    if (!this.reader || this.lines.length === 0) {
+    if (!this.input.ready()) {
       return;
     }
-    const {size, deliver} = this.reader;
-    this.reader = null;
     document.body.dataset.state = 'running';
     status.textContent = 'Executando ' + this.name + '...';
-    const first = this.lines[0];
-    if (first.length <= size) {
-      this.lines.shift();
-      deliver(first);
-    } else {
-      this.lines[0] = first.subarray(size);
-      deliver(first.subarray(0, size));
-    }
+    this.input.serve();
   }
 
   pauseKey(data) {
@@ -358,7 +348,7 @@ class Run {
     if (code !== null) {
       markLine(this.sourceLine);
     }
-    this.reader = null;
+    this.input.waiting = null;
     this.keyWaiter = null;
     status.textContent = message;
     document.body.dataset.state = 'ended';
@@ -398,9 +388,9 @@ class Run {
     return {
       isTerminal: () => true,
       read: (size, deliver) => {
-        this.reader = {size, deliver};
+        this.input.wait(size, deliver);
         this.serve();
-        if (this.reader) {
+        if (this.input.waiting) {
           markLine(this.sourceLine);
           document.body.dataset.state = 'waiting';
           status.textContent = this.name + ' espera uma resposta: digite-a e tecle Enter.';
@@ -409,7 +399,7 @@ class Run {
       },
       waitForKey: (done) => {
         this.line = []; // what was typed ahead does not count
-        this.lines = [];
+        this.input.drop();
         this.keyWaiter = done;
         // The pause writes nothing: its screen is complete as it starts waiting.
         this.log.resolve(this.log.count, this.logged);
