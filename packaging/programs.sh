@@ -96,17 +96,33 @@ refuse_option() {
     exit 2
 }
 
+# The length of the longest program name.
+longest_name() {
+    local name rest longest=0
+    while read -r name rest; do
+        is_name "$name" && ((${#name} > longest)) && longest=${#name}
+    done <<<"$program_lines"
+    echo "$longest"
+}
+
 # Refuses what cannot be run, with status 2: a name that is not a program (with the
 # nearest names, if any), or arguments after it. Says nothing and returns when
 # NAME ARGS... can run.
 refuse_unrunnable() {
-    local nearest
+    local nearest="" word="'$1'" most
     if [[ -z $(folder_of "$1") ]]; then
-        nearest=$(nearest_names "$1")
-        if [[ -n $nearest ]]; then
-            echo "$self_name: unknown program '$1'; did you mean: ${nearest// /, }?" >&2
+        # No program is near a word of more than twice the longest name's length (an
+        # edit per five letters at most): it is refused at once, and shown cut.
+        most=$((2 * $(longest_name)))
+        if ((${#word} > most)); then
+            word="'${1:0:most}...' (${#1} characters)"
         else
-            echo "$self_name: unknown program '$1'; $self_call --help lists the programs" >&2
+            nearest=$(nearest_names "$1")
+        fi
+        if [[ -n $nearest ]]; then
+            echo "$self_name: unknown program $word; did you mean: ${nearest// /, }?" >&2
+        else
+            echo "$self_name: unknown program $word; $self_call --help lists the programs" >&2
         fi
         exit 2
     fi
