@@ -78,6 +78,12 @@ out=$("$bin/check" --class "$work/python" --generated 0 sum-two -- python3 -B {}
 [[ $status == 1 && $out == *"right.py  5 de 5 casos certos   "*"wrong.py  0 de 5 casos certos  numero diferente"* ]] ||
     fail "teacher's command: $status $out"
 
+# A line of progress at a terminal, on standard error; none into a file, as above.
+progress=$(script -qec "$(printf '%q ' "$bin/check" --class "$work/python" --generated 0 sum-two \
+    -- python3 -B {})" /dev/null </dev/null)
+[[ $progress == *$'\r'"corrigindo sum-two: 0 de 2 versoes prontas, 2 em andamento"*$'\r'"corrigindo sum-two: 2 de 2 versoes prontas"* ]] || fail "no progress at a terminal: $progress"
+! grep -q corrigindo "$work/stderr" || fail "progress into a file: $(cat "$work/stderr")"
+
 # A class stopped half-way ends each version it was checking, and cleans up after it.
 mkdir "$work/endless"
 cp "$fixture/eva.py" "$work/endless/"
