@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 #include <set>
+#include <string_view>
 #ifndef _WIN32
 #include <sys/resource.h>
 #endif
@@ -105,7 +106,12 @@ struct Grading {
             if (!asked.started || asked.timed_out || asked.output_cut) {
                 return 0;
             }
-            if (asked.output.size() <= verdict.offset) {
+            // Where it asks, by line and column, which the exercise's own verdicts keep.
+            const std::string_view before = asked.output;
+            const auto line =
+                static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
+            const std::size_t column = before.size() - (before.rfind('\n') + 1) + 1;
+            if (line < verdict.line || (line == verdict.line && column <= verdict.column)) {
                 low = given + 1;
             } else {
                 high = given;

@@ -100,6 +100,7 @@ std::size_t number_end(std::string_view text, std::size_t at) {
     return end;
 }
 
+// What a number may be made of, letters too: a special value is spelled in them.
 bool in_number(char c) {
     return is_digit(c) || c == '.' || is_sign(c) || c == 'e' || c == 'E' || is_letter(c) ||
            c == '(' || c == ')';
@@ -154,12 +155,12 @@ std::optional<Parting> first_difference(std::string_view expected, std::string_v
         back += back < at - resumed && is_sign(expected[at - back - 1]) ? 1 : 0;
         const Spelling wanted = special_at(expected, at - back);
         const Spelling got = special_at(received, received_at - back);
-        if (wanted.value == Special::none || wanted.value != got.value ||
-            (wanted.end <= at && got.end <= received_at)) {
+        // Skipped only forward, so that the comparison always ends.
+        if (wanted.value == Special::none || wanted.value != got.value || wanted.end < at ||
+            got.end < received_at || (wanted.end == at && got.end == received_at)) {
             return Parting{at, received_at};
         }
         at = wanted.end, received_at = got.end, resumed = at;
-        resumed = std::min(resumed, at);
     }
 }
 
@@ -315,6 +316,12 @@ std::string signal_name(int signal) {
 #ifdef SIGKILL
     case SIGKILL:
         return " (SIGKILL)";
+#endif
+#ifdef SIGXFSZ
+    case SIGXFSZ:
+        return " (SIGXFSZ, escreveu um arquivo maior que o limite)";
+    case SIGXCPU:
+        return " (SIGXCPU, usou o processador alem do limite)";
 #endif
     case SIGTERM:
         return " (SIGTERM)";

@@ -198,6 +198,26 @@ if [[ $part == report ]]; then
     python3 -c 'import json, sys; [json.loads(line) for line in sys.stdin]' <<<"$out" ||
         fail "UTF-8: a line that is no JSON: $out"
 
+    # The spellings of not-a-number and the infinities: each received text in place of
+    # the project's, in one case of the quotients, passes or fails.
+    while IFS='|' read -r case first second passes; do
+        prompts="Digite um numero: \nDigite outro numero: \n\n "
+        checking --json --generated 0 quotients -- printf "$prompts%s\n\n %s" "$first" "$second"
+        [[ $(grep '"case":"Quotients/'$case'"' <<<"$out") == *'"passed":'$passes* ]] ||
+            fail "spelling: $first and $second at $case do not give passed $passes: $out"
+    done <<'SPELLINGS'
+BothZero|0/0=NaN|0/0=-nan|true
+BothZero|0/0=-nan(ind)|0/0=NAN|true
+BothZero|0/0=nanny|0/0=nan|false
+BothZero|0/0=na|0/0=nan|false
+ZeroDivisor|1/0=Infinity|0/1=0|true
+ZeroDivisor|1/0=+inf|0/1=0|true
+ZeroDivisor|1/0=-inf|0/1=0|false
+ZeroDivisor|1/0=info|0/1=0|false
+ZeroDivisorNegative|-1/0=-Infinity|0/-1=-0|true
+ZeroDivisorNegative|-1/0=Infinity|0/-1=-0|false
+SPELLINGS
+
     # A difference seen in many cases is shown once, the other cases named after it.
     expect "the same difference" 1 "o mesmo que SumTwo/Sevens em 54 outros casos: "\
 "SumTwo/NegativeKeepsItsSign, " sum-two -- "${wrong[@]}" blank
@@ -233,7 +253,7 @@ if [[ $part == learners ]]; then
     # Versions written from the exercises in C, C++ and Python: each case's status and
     # words of the report. NaN and the infinities are spelled as each library does.
     python=$(python3 -c 'import sys; print(sys.executable)')
-    fixture=$source_dir/tests/checker
+    fixture=$(realpath "$source_dir/tests/checker")
     while IFS='|' read -r name command expected words; do
         read -ra command <<<"${command//@/$fixtures/}"
         [[ ${command[0]} != *.py ]] || command=("$python" "$fixture/${command[0]}")
@@ -262,6 +282,14 @@ LEARNERS
 prime-check|prime_literal.py|PrimeCheck/BelowTwoIsNotPrime|primos-abaixo-de-2
 loan-check|@loan_literal|LoanCheck/Exactly30PercentOf100|trinta-por-cento
 MENDED
+    # Failing both ways, a version is shown against the rule it follows further.
+    expect "the exercise's rule, and a fault" 1 "x PrimeCheck/BelowTwoIsNotPrime: uma quebra de "\
+"linha (\\n) a mais no fim, linha 17, coluna 32 (na tela, com as respostas: linha 23)" \
+        --generated 0 prime-check -- "$python" -c \
+        "exec(open('$fixture/prime_literal.py').read()); print()"
+    block=$(awk '/^x PrimeCheck\/BelowTwoIsNotPrime:/, /^$/' <<<"$out")
+    [[ $block == *$'\n'"    comparado com a regra do enunciado: 1 e os numeros negativos"* ]] ||
+        fail "the rule followed further is not named: $block"
     # The project's own programs are held to the project's verdicts, with no note.
     expect "prime-check itself" 0 "prime-check: 57 de 57 casos certos" prime-check -- \
         "$bin/prime-check"
