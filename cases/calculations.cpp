@@ -26,6 +26,9 @@ const Dialogue neighbours[] = {
      neighbours_of("-2147483648", "2147483646")},
     {"PredecessorWrapsBelowSmallest", "neighbours", "-2147483648\n",
      neighbours_of("-2147483647", "2147483647")},
+    // A number is read whole, however many characters it has.
+    {"ThousandsOfLeadingZeros", "neighbours", std::string(4096, '0') + "7\n",
+     neighbours_of("8", "6")},
 };
 
 std::string quotients_of(const std::string &first_equation, const std::string &second_equation) {
@@ -68,6 +71,8 @@ const Dialogue average_four[] = {
      mean_of("-1e+308")},
     // The 64-bit significand's own rounding: a 53-bit or a 113-bit one gives 4627.72.
     {"SixtyFourBitSignificand", "average-four", "4.8\n10047.9\n8437\n21.2\n", mean_of("4627.73")},
+    {"ThousandsOfDigits", "average-four", "0." + std::string(5000, '3') + "\n1\n2\n-3\n",
+     mean_of("0.0833333")},
 };
 
 std::string rectangle_of(const std::string &perimeter, const std::string &area) {

@@ -5,6 +5,7 @@
 #include "class.hpp"
 #include "detail/platform.hpp" // the system's error texts in Portuguese, as the frame says them
 #include "grade.hpp"
+#include "names.hpp"
 #include "process.hpp"
 #include "report.hpp"
 
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -100,6 +102,21 @@ void flush_or_end() {
         }
         std::exit(2);
     }
+}
+
+// The line that stands for the cases that failed as the first did: their names, the
+// first few.
+std::string same_as(const std::string &first, const std::vector<std::string> &others) {
+    constexpr std::size_t named = 8;
+    std::string text = "o mesmo que " + first + " em " + std::to_string(others.size()) +
+                       (others.size() == 1 ? " outro caso: " : " outros casos: ");
+    for (std::size_t at = 0; at < others.size() && at < named; ++at) {
+        text += (at == 0 ? "" : ", ") + others[at];
+    }
+    if (others.size() > named) {
+        text += " e mais " + std::to_string(others.size() - named);
+    }
+    return text;
 }
 
 [[noreturn]] void usage_error(const std::string &message) {
@@ -200,7 +217,12 @@ Options parse(int argc, char **argv) {
         usage_error("falta o nome do programa");
     }
     if (find_program(options.name) == nullptr) {
-        usage_error("programa desconhecido '" + options.name + "'");
+        std::string nearest;
+        for (const std::string &name : nearest_names(options.name)) {
+            nearest += (nearest.empty() ? "" : ", ") + name;
+        }
+        usage_error("programa desconhecido '" + options.name + "'" +
+                    (nearest.empty() ? "" : " (voce quis dizer " + nearest + "?)"));
     }
     const bool dashes = at < argc;
     for (++at; at < argc; ++at) {
@@ -259,19 +281,52 @@ int main(int argc, char **argv) {
     const Style style{!options.json && process::colour_terminal() &&
                           (std::getenv("NO_COLOR") == nullptr || *std::getenv("NO_COLOR") == '\0'),
                       options.timeout, output_bound};
+    settings.screen_lines = !options.quiet;
+    // A difference seen before is not reported again: its first case names the others.
+    struct Group {
+        std::string first;
+        std::vector<std::string> others;
+    };
+    std::map<std::string, std::size_t> group_of;
+    std::vector<Group> groups;
+    std::map<const Mended *, std::size_t> by_rule;
     const Grade grade = checker::grade(
         program, settings, options.command,
         [&](const Case &expected, const process::Outcome &received, const Verdict &verdict) {
+            if (verdict.kind == Difference::none && verdict.rule != nullptr) {
+                ++by_rule[verdict.rule];
+            }
             if (options.json) {
                 std::printf("%s\n", json(options.name, expected, received, verdict).c_str());
             } else if (!options.quiet && verdict.kind != Difference::none) {
-                std::printf("%s\n", report(expected, received, verdict, style).c_str());
+                const Block block = report_block(expected, received, verdict, style);
+                const auto [group, fresh] =
+                    group_of.emplace(block.headline + block.details, groups.size());
+                if (fresh) {
+                    groups.push_back({expected.name, {}});
+                    std::printf("%s%s%s%s\n", block.title.c_str(), block.headline.c_str(),
+                                block.answers.c_str(), block.details.c_str());
+                } else {
+                    groups[group->second].others.push_back(expected.name);
+                }
             }
             flush_or_end();
         });
     if (!grade.error.empty()) {
         std::fprintf(stderr, "check: %s\n", grade.error.c_str());
         return 2;
+    }
+    if (!options.json && !options.quiet) {
+        for (const Group &group : groups) {
+            if (!group.others.empty()) {
+                std::printf("%s\n", same_as(group.first, group.others).c_str());
+            }
+        }
+        for (const auto &[rule, count] : by_rule) {
+            std::printf("nota: em %zu %s a versao seguiu a regra do enunciado, %s; o projeto %s "
+                        "(veja docs/behaviour.md). Contados como certos.\n",
+                        count, count == 1 ? "caso" : "casos", rule->followed, rule->instead);
+        }
     }
     const bool all_passed = grade.passed == grade.cases.size();
     if (!options.json) {

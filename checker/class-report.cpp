@@ -123,6 +123,12 @@ class Reader {
                 if (!hex4(&point)) {
                     return false;
                 }
+                // A byte that the checker found in no valid UTF-8 comes as \u0080 to
+                // \u00ff, since valid UTF-8 stands as it is: the byte itself.
+                if (point >= 0x80 && point <= 0xFF) {
+                    *out += static_cast<char>(point);
+                    continue;
+                }
                 // A surrogate pair is one character; a lone surrogate is none.
                 unsigned long low = 0;
                 if (point >= 0xD800 && point < 0xDC00 && text_.substr(at_, 2) == "\\u" &&

@@ -381,7 +381,8 @@ int check_class(const ClassOptions &options, const char *argv0) {
 #endif
 
     std::list<Running> running;
-    std::size_t done = 0;
+    // Versions done: those that cannot run are, from the start.
+    std::size_t done = plans.size() + 1 - waiting.size();
     std::string shown_progress;
     int failure = 0; // the status to end with when the class cannot be checked
     const auto start = [&](std::size_t index, bool compiling, Clock::time_point started) {
@@ -402,7 +403,7 @@ int check_class(const ClassOptions &options, const char *argv0) {
                 "'" + command.front() + "' nao pode ser iniciado: " + job.start_error();
             unrun_kind[index] = compiling ? grading::not_compiled : grading::not_started;
             results[index].seconds = std::chrono::duration<double>(Clock::now() - started).count();
-            ++done;
+            done += index == reference ? 0 : 1;
             return;
         }
         const auto deadline = index == reference ? Clock::time_point::max() : started + budget;
@@ -442,7 +443,7 @@ int check_class(const ClassOptions &options, const char *argv0) {
                 start(index, false, started);
                 continue;
             }
-            ++done;
+            done += index == reference ? 0 : 1;
             VersionResult &result = results[index];
             result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
             if (compiled) {
@@ -484,11 +485,17 @@ int check_class(const ClassOptions &options, const char *argv0) {
             }
         }
         if (progress) {
+            const auto checking =
+                std::count_if(running.begin(), running.end(),
+                              [&](const Running &each) { return each.version != reference; });
             const std::string line = "corrigindo " + options.name + ": " + std::to_string(done) +
-                                     " de " + std::to_string(plans.size() + 1) + " prontas, " +
-                                     std::to_string(running.size()) + " em andamento";
+                                     " de " + std::to_string(plans.size()) + " versoes prontas, " +
+                                     std::to_string(checking) + " em andamento";
             if (line != shown_progress) {
-                std::fprintf(stderr, "\r%s", line.c_str());
+                // Over the line before, blanks where it was longer.
+                const std::size_t longer =
+                    shown_progress.size() > line.size() ? shown_progress.size() - line.size() : 0;
+                std::fprintf(stderr, "\r%s%s", line.c_str(), std::string(longer, ' ').c_str());
                 std::fflush(stderr);
                 shown_progress = line;
             }

@@ -22,11 +22,14 @@ struct Settings {
     std::chrono::milliseconds limit{5000}; // the version's, for each case
     std::size_t output_bound = std::size_t{64} * 1024 * 1024;
     std::string own; // the project's own program, which writes the generated dialogues
+    // Each difference's line also as a terminal shows it, with the answers echoed: the
+    // project's program is run once more for that, a few times per failed case.
+    bool screen_lines = true;
 };
 
 struct Graded {
     std::string name;
-    Verdict verdict;
+    Verdict verdict; // its rule set where the case passed by the exercise's own verdict
 };
 
 struct Grade {

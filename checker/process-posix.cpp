@@ -1,11 +1,15 @@
 #include "process.hpp"
 
+#include "confinement.hpp"
+
+#include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,27 +22,37 @@ using Clock = std::chrono::steady_clock;
 // How much of standard error is kept: enough for any message, not for a flood.
 constexpr std::size_t error_bound = 64 * 1024;
 
+// Output past this much is kept in room made once for the whole bound, never copied.
+constexpr std::size_t small_output = 1024 * 1024;
+
 struct Pipe {
     int read = -1;
     int write = -1;
 };
-
-Pipe make_pipe() {
-    int ends[2];
-    if (pipe(ends) != 0) {
-        return {};
-    }
-    // Only the child's copies, made by dup2, stay open across exec.
-    fcntl(ends[0], F_SETFD, FD_CLOEXEC);
-    fcntl(ends[1], F_SETFD, FD_CLOEXEC);
-    return {ends[0], ends[1]};
-}
 
 void close_fd(int &fd) {
     if (fd >= 0) {
         close(fd);
         fd = -1;
     }
+}
+
+// Both ends close on exec; neither is a standard stream's number, so that when the checker
+// was started without one, the child's dup2 still makes its copy (a dup2 onto itself
+// would keep close-on-exec).
+Pipe make_pipe() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        return {};
+    }
+    for (int &end : ends) {
+        if (end <= STDERR_FILENO) {
+            const int moved = fcntl(end, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+            close(end);
+            end = moved;
+        }
+    }
+    return {ends[0], ends[1]};
 }
 
 std::string start_error_text(int error) {
@@ -54,136 +68,159 @@ std::string start_error_text(int error) {
     }
 }
 
-// The child's side: its own session, so no terminal is reachable and its whole group
-// can be ended; then the command, or the reason it could not start.
-[[noreturn]] void start_child(const std::vector<std::string> &command, Pipe &in, Pipe &out,
-                              Pipe &err, Pipe &report) {
-    setsid();
-    std::signal(SIGPIPE, SIG_DFL);
-    dup2(in.read, STDIN_FILENO);
-    dup2(out.write, STDOUT_FILENO);
-    dup2(err.write, STDERR_FILENO);
-    std::vector<char *> arguments;
+// The command as it is started: its program found as a shell finds it, and each word that
+// names a file or folder here with its full path, since a version starts in a folder of
+// its own.
+std::vector<std::string> resolved(const std::vector<std::string> &command, int &error) {
+    std::vector<std::string> words;
+    std::error_code unknown;
     for (const std::string &word : command) {
-        arguments.push_back(const_cast<char *>(word.c_str()));
+        if (words.empty()) {
+            words.push_back(confinement::find_program(word, error));
+            if (words.back().empty()) {
+                return {};
+            }
+            words.back() = std::filesystem::absolute(words.back(), unknown).lexically_normal();
+        } else if (!word.empty() && word.front() != '-' && word.front() != '/' &&
+                   std::filesystem::exists(word, unknown)) {
+            words.push_back(std::filesystem::absolute(word, unknown).lexically_normal());
+        } else {
+            words.push_back(word);
+        }
     }
-    arguments.push_back(nullptr);
-    execvp(arguments[0], arguments.data());
-    const int error = errno;
-    [[maybe_unused]] const ssize_t written = ::write(report.write, &error, sizeof error);
-    _exit(127);
+    return words;
 }
 
-// The group of the command running now: a checker stopped by Ctrl-C or a signal ends it
-// first, so that nothing of it is left behind.
-volatile std::sig_atomic_t running_group = 0;
+// A command under way: the checker's ends of its streams, and how it is confined.
+struct Running {
+    Pipe in, out, err;
+    confinement::Case confined;
+    confinement::End end;
+    Clock::time_point deadline;
+};
 
-extern "C" void end_with_group(int signal) {
-    if (running_group > 0) {
-        kill(-static_cast<pid_t>(running_group), SIGKILL);
-    }
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-} // namespace
-
-Outcome run(const std::vector<std::string> &command, const std::string &input,
-            std::chrono::milliseconds limit, std::size_t output_bound) {
-    Outcome outcome;
-    std::signal(SIGPIPE, SIG_IGN); // a command that leaves its input unread is no error here
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        std::signal(signal, end_with_group);
+bool start(const std::vector<std::string> &command, std::chrono::milliseconds limit, Author author,
+           Running &running, Outcome &outcome) {
+    int error = 0;
+    const std::vector<std::string> words = resolved(command, error);
+    if (words.empty()) {
+        outcome.start_error = start_error_text(error);
+        return false;
     }
     Pipe in = make_pipe(), out = make_pipe(), err = make_pipe(), report = make_pipe();
     if (in.read < 0 || out.read < 0 || err.read < 0 || report.read < 0) {
         outcome.start_error = std::strerror(errno);
-        return outcome;
+        for (Pipe *pipe : {&in, &out, &err, &report}) {
+            close_fd(pipe->read);
+            close_fd(pipe->write);
+        }
+        return false;
     }
-    const pid_t child = fork();
-    if (child < 0) {
-        outcome.start_error = std::strerror(errno);
-        return outcome;
-    }
-    if (child == 0) {
-        start_child(command, in, out, err, report);
-    }
+    running.confined =
+        confinement::start(words, {in.read, out.write, err.write, report.write}, limit, author);
+    const int fork_error = errno;
     close_fd(in.read);
     close_fd(out.write);
     close_fd(err.write);
     close_fd(report.write);
+    running.in = in;
+    running.out = out;
+    running.err = err;
+    if (running.confined.child < 0) {
+        close_fd(report.read);
+        outcome.start_error = std::strerror(fork_error);
+        return false;
+    }
+    // The command's copy of the report's end closes at its exec, or brings the reason.
     int exec_error = 0;
     const ssize_t got = ::read(report.read, &exec_error, sizeof exec_error);
     close_fd(report.read);
     if (got == sizeof exec_error) {
-        waitpid(child, nullptr, 0);
+        confinement::finish(running.confined, {});
         outcome.start_error = start_error_text(exec_error);
-        close_fd(in.write);
-        close_fd(out.read);
-        close_fd(err.read);
-        return outcome;
+        return false;
     }
     outcome.started = true;
-    running_group = child;
-    fcntl(in.write, F_SETFL, O_NONBLOCK);
-    if (input.empty()) {
-        close_fd(in.write);
-    }
+    running.deadline = Clock::now() + limit;
+    return true;
+}
 
-    const auto deadline = Clock::now() + limit;
+void keep_output(std::string &kept, const char *bytes, std::size_t size, std::size_t bound,
+                 bool &cut) {
+    if (kept.size() + size > small_output && kept.capacity() < bound + 1) {
+        kept.reserve(bound + 1);
+    }
+    kept.append(bytes, std::min(size, bound + 1 - kept.size()));
+    if (kept.size() > bound) {
+        kept.resize(bound);
+        cut = true;
+    }
+}
+
+// Feeds the input and keeps the outputs until the command has ended and both outputs are
+// at their end (its end leaves them readable, and what it started is ended then too, so
+// that they close), or until the time limit or the output's bound.
+void pump(Running &running, const std::string &input, std::size_t output_bound, Outcome &outcome) {
+    fcntl(running.in.write, F_SETFL, O_NONBLOCK);
+    if (input.empty()) {
+        close_fd(running.in.write);
+    }
     std::size_t input_at = 0;
-    bool ended = false;
-    int wait_status = 0;
     char buffer[65536];
-    // Until the command has ended and both outputs are at their end: its end leaves them
-    // readable, and what it started is ended then too, so that they close.
-    while (!ended || out.read >= 0 || err.read >= 0) {
-        if (!ended && waitpid(child, &wait_status, WNOHANG) == child) {
-            ended = true;
-            kill(-child, SIGKILL);
-            close_fd(in.write);
+    int &out = running.out.read, &err = running.err.read, &in = running.in.write;
+    while (!running.end.known || out >= 0 || err >= 0) {
+        if (!running.end.known) {
+            running.end = confinement::poll_end(running.confined);
+            if (running.end.known) {
+                close_fd(in);
+            }
         }
-        if (ended && out.read < 0 && err.read < 0) {
+        if (running.end.known && out < 0 && err < 0) {
             break;
         }
         const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            std::chrono::duration_cast<std::chrono::milliseconds>(running.deadline - Clock::now());
         if (left.count() <= 0) {
-            outcome.timed_out = !ended;
+            outcome.timed_out = !running.end.known;
             break;
         }
-        pollfd watched[3];
+        pollfd watched[4];
         nfds_t count = 0;
-        for (int fd : {out.read, err.read}) {
+        for (int fd : {out, err}) {
             if (fd >= 0) {
                 watched[count++] = {fd, POLLIN, 0};
             }
         }
-        if (in.write >= 0) {
-            watched[count++] = {in.write, POLLOUT, 0};
+        if (in >= 0) {
+            watched[count++] = {in, POLLOUT, 0};
         }
-        // Short waits while the command runs, so that its end is seen soon; shortest once
-        // its outputs are closed, which is most often its end.
-        const bool outputs_closed = out.read < 0 && err.read < 0;
+        const int end_fd = running.confined.kept ? running.confined.link : running.confined.exited;
+        if (!running.end.known && end_fd >= 0) {
+            watched[count++] = {end_fd, POLLIN, 0};
+        }
+        // Short waits while the command runs, so that its end is seen soon even where no
+        // descriptor tells of it; shortest once its outputs are closed, which is most often
+        // its end.
+        const bool outputs_closed = out < 0 && err < 0;
         const int wait_ms =
-            static_cast<int>(std::min<long long>(left.count(), ended            ? 1000
-                                                               : outputs_closed ? 1
-                                                                                : 20));
+            static_cast<int>(std::min<long long>(left.count(), running.end.known ? 1000
+                                                               : outputs_closed  ? 1
+                                                                                 : 20));
         if (poll(watched, count, wait_ms) < 0 && errno != EINTR) {
             break;
         }
         for (nfds_t at = 0; at < count; ++at) {
             const int fd = watched[at].fd;
-            if (watched[at].revents == 0) {
+            if (watched[at].revents == 0 || fd == end_fd) {
                 continue;
             }
-            if (fd == in.write) {
+            if (fd == in) {
                 const ssize_t sent = ::write(fd, input.data() + input_at, input.size() - input_at);
                 if (sent > 0) {
                     input_at += static_cast<std::size_t>(sent);
                 }
                 if ((sent < 0 && errno != EAGAIN && errno != EINTR) || input_at == input.size()) {
-                    close_fd(in.write);
+                    close_fd(in);
                 }
                 continue;
             }
@@ -192,17 +229,12 @@ Outcome run(const std::vector<std::string> &command, const std::string &input,
                 continue;
             }
             if (read_now <= 0) {
-                close_fd(fd == out.read ? out.read : err.read);
+                close_fd(fd == out ? out : err);
                 continue;
             }
             const auto size = static_cast<std::size_t>(read_now);
-            if (fd == out.read) {
-                outcome.output.append(buffer,
-                                      std::min(size, output_bound + 1 - outcome.output.size()));
-                if (outcome.output.size() > output_bound) {
-                    outcome.output.resize(output_bound);
-                    outcome.output_cut = true;
-                }
+            if (fd == out) {
+                keep_output(outcome.output, buffer, size, output_bound, outcome.output_cut);
             } else if (outcome.error.size() < error_bound) {
                 outcome.error.append(buffer, std::min(size, error_bound - outcome.error.size()));
             }
@@ -211,22 +243,33 @@ Outcome run(const std::vector<std::string> &command, const std::string &input,
             break;
         }
     }
-    // Nothing of the command's is left running, whichever way it went.
-    kill(-child, SIGKILL);
-    running_group = 0;
-    if (!ended) {
-        waitpid(child, &wait_status, 0);
-        ended = !outcome.timed_out && !outcome.output_cut;
-    }
-    close_fd(in.write);
-    close_fd(out.read);
-    close_fd(err.read);
-    if (ended) {
-        if (WIFEXITED(wait_status)) {
-            outcome.status = WEXITSTATUS(wait_status);
-        } else if (WIFSIGNALED(wait_status)) {
-            outcome.signal = WTERMSIG(wait_status);
+}
+
+// Ends whatever of the command's is left, whichever way it went, and says how it ended
+// if it ended by itself.
+void collect(Running &running, Outcome &outcome) {
+    const confinement::End end = confinement::finish(running.confined, running.end);
+    close_fd(running.in.write);
+    close_fd(running.out.read);
+    close_fd(running.err.read);
+    if (end.known && !outcome.timed_out && !outcome.output_cut) {
+        if (WIFEXITED(end.wait_status)) {
+            outcome.status = WEXITSTATUS(end.wait_status);
+        } else if (WIFSIGNALED(end.wait_status)) {
+            outcome.signal = WTERMSIG(end.wait_status);
         }
+    }
+}
+
+} // namespace
+
+Outcome run(const std::vector<std::string> &command, const std::string &input,
+            std::chrono::milliseconds limit, std::size_t output_bound, Author author) {
+    Outcome outcome;
+    Running running;
+    if (start(command, limit, author, running, outcome)) {
+        pump(running, input, output_bound, outcome);
+        collect(running, outcome);
     }
     return outcome;
 }

@@ -17,6 +17,10 @@ namespace {
 
 constexpr std::size_t error_bound = 64 * 1024;
 
+// What a learner's version and all it starts may take at once.
+constexpr DWORD learner_processes = 64;
+constexpr SIZE_T learner_memory = SIZE_T{1024} * 1024 * 1024;
+
 std::string system_text(DWORD code) {
     switch (code) {
     case ERROR_FILE_NOT_FOUND:
@@ -80,7 +84,7 @@ DWORD WINAPI write_all(LPVOID parameter) {
 } // namespace
 
 Outcome run(const std::vector<std::string> &command, const std::string &input,
-            std::chrono::milliseconds limit, std::size_t output_bound) {
+            std::chrono::milliseconds limit, std::size_t output_bound, Author author) {
     Outcome outcome;
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE in_read, in_write, out_read, out_write, err_read, err_write;
@@ -103,10 +107,18 @@ Outcome run(const std::vector<std::string> &command, const std::string &input,
     startup.hStdOutput = out_write;
     startup.hStdError = err_write;
     PROCESS_INFORMATION started{};
-    // A job holds the command and all it starts, to be ended as one.
+    // A job holds the command and all it starts, to be ended as one, also when the
+    // checker ends without a word (its handle closes then); a learner's version, with
+    // at most so many processes and so much memory.
     HANDLE job = CreateJobObjectA(nullptr, nullptr);
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (author == Author::learner) {
+        limits.BasicLimitInformation.LimitFlags |=
+            JOB_OBJECT_LIMIT_ACTIVE_PROCESS | JOB_OBJECT_LIMIT_JOB_MEMORY;
+        limits.BasicLimitInformation.ActiveProcessLimit = learner_processes;
+        limits.JobMemoryLimit = learner_memory;
+    }
     if (job != nullptr) {
         SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
     }

@@ -22,11 +22,17 @@ struct Outcome {
     bool output_cut = false;     // wrote more than the bound
 };
 
+// Whose command it is: a learner's version runs confined (docs/checker.md says how), the
+// project's own program, which writes the expected dialogues, as it is.
+enum class Author { learner, project };
+
 // Runs the command with the input on its standard input, then the end of input; no
 // terminal is reachable from it. At the limit, or once the output passes the bound,
-// the command and everything it started are ended.
+// the command and everything it started are ended. Safe to call from several threads
+// at once, one command each.
 Outcome run(const std::vector<std::string> &command, const std::string &input,
-            std::chrono::milliseconds limit, std::size_t output_bound);
+            std::chrono::milliseconds limit, std::size_t output_bound,
+            Author author = Author::learner);
 
 // The folder of the running checker, where the project's own programs lie beside it.
 std::string own_folder(const char *argv0);

@@ -100,6 +100,7 @@ std::size_t number_end(std::string_view text, std::size_t at) {
     return end;
 }
 
+// What a number may be made of, letters too: a special value is spelled in them.
 bool in_number(char c) {
     return is_digit(c) || c == '.' || is_sign(c) || c == 'e' || c == 'E' || is_letter(c) ||
            c == '(' || c == ')';
@@ -154,12 +155,12 @@ std::optional<Parting> first_difference(std::string_view expected, std::string_v
         back += back < at - resumed && is_sign(expected[at - back - 1]) ? 1 : 0;
         const Spelling wanted = special_at(expected, at - back);
         const Spelling got = special_at(received, received_at - back);
-        if (wanted.value == Special::none || wanted.value != got.value ||
-            (wanted.end <= at && got.end <= received_at)) {
+        // Skipped only forward, so that the comparison always ends.
+        if (wanted.value == Special::none || wanted.value != got.value || wanted.end < at ||
+            got.end < received_at || (wanted.end == at && got.end == received_at)) {
             return Parting{at, received_at};
         }
         at = wanted.end, received_at = got.end, resumed = at;
-        resumed = std::min(resumed, at);
     }
 }
 
@@ -316,6 +317,12 @@ std::string signal_name(int signal) {
     case SIGKILL:
         return " (SIGKILL)";
 #endif
+#ifdef SIGXFSZ
+    case SIGXFSZ:
+        return " (SIGXFSZ, escreveu um arquivo maior que o limite)";
+    case SIGXCPU:
+        return " (SIGXCPU, usou o processador alem do limite)";
+#endif
     case SIGTERM:
         return " (SIGTERM)";
     default:
@@ -377,8 +384,7 @@ std::string difference_text(const Case &expected, std::string_view received,
     std::string where =
         "linha " + std::to_string(verdict.line) + ", coluna " + std::to_string(verdict.column);
     if (verdict.screen_line != 0 && verdict.screen_line != verdict.line) {
-        where += " (linha " + std::to_string(verdict.screen_line) +
-                 " na tela, com as respostas digitadas)";
+        where += " (na tela, com as respostas: linha " + std::to_string(verdict.screen_line) + ")";
     }
     const std::string_view wanted = expected.output;
     const std::size_t at = verdict.offset;
@@ -476,21 +482,22 @@ Block report_block(const Case &expected, const process::Outcome &received, const
         std::snprintf(seconds, sizeof seconds, "%g", style.timeout_seconds);
         headline = std::string("nao terminou em ") + seconds +
                    " s e foi encerrado, com tudo o que iniciou";
-        const std::string slow =
-            "talvez so seja lento demais: --timeout S da S segundos a cada caso (ate 86400).";
-        const std::string waits =
-            "espera uma tecla no fim, ou repete sem fim quando uma leitura falha.\n"
-            "    Aqui nao ha terminal: as respostas chegam por um cano e a entrada acaba\n"
-            "    depois da ultima; no fim o programa deve terminar sem esperar tecla.";
+        const std::string slow = "--timeout S da S segundos a cada caso (ate 86400)";
         // A version that used most of its time computing is slow or loops; one that
         // used little of it waits.
-        if (verdict.busy_seconds >= 0.5 * style.timeout_seconds) {
+        if (verdict.busy_seconds >= 0.25 * style.timeout_seconds) {
             char used[32];
             std::snprintf(used, sizeof used, "%.1f", verdict.busy_seconds);
-            advice = std::string("estava ocupado (") + used + " s de processador): " + slow +
-                     "\n    Ou repete sem fim.";
+            advice = std::string("estava ocupado (") + used +
+                     " s de processador): talvez so seja lento demais, e\n    " + slow +
+                     "; ou repete sem fim.";
         } else {
-            advice = "causa comum: " + waits + "\n    Ou " + slow;
+            advice = "causa comum: espera uma tecla no fim, ou repete sem fim quando uma leitura "
+                     "falha.\n"
+                     "    Aqui nao ha terminal: as respostas chegam por um cano e a entrada acaba\n"
+                     "    depois da ultima; no fim o programa deve terminar sem esperar tecla.\n"
+                     "    Se so for lento demais: " +
+                     slow + ".";
         }
         break;
     }
@@ -556,7 +563,7 @@ Block report_block(const Case &expected, const process::Outcome &received, const
         const std::size_t mark = std::max(column, received_column);
         text += "               " + std::string(mark, ' ') + "^ coluna " +
                 std::to_string(verdict.column) + "\n";
-        if (verdict.kind == Difference::extra) {
+        if (verdict.kind == Difference::extra && got.substr(verdict.received_offset) != "\n") {
             text +=
                 "    a mais:    " + excerpt(got.substr(verdict.received_offset), 2 * reach) + "\n";
         } else if (verdict.kind == Difference::missing) {

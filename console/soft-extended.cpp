@@ -37,13 +37,13 @@ constexpr Format extended_format{64, -16382, 16383, 15};
 constexpr Format double_format{53, -1022, 1023, 11};
 constexpr Format single_format{24, -126, 127, 8};
 
-enum class Kind { zero, finite, infinity, nan };
+enum class Category { zero, finite, infinity, nan };
 
 // A finite value is significand * 2^(exponent - 63). Unpacked, its significand has the
 // top bit set; rounded to a format, that bit is clear for a subnormal, whose exponent
 // is then the format's smallest.
 struct Value {
-    Kind kind;
+    Category kind;
     bool sign;
     std::int32_t exponent;
     std::uint64_t significand;
@@ -54,27 +54,27 @@ Value unpack(SoftExtended value) {
     const int biased = value.sign_exponent() & all_ones_exponent;
     const std::uint64_t significand = value.significand();
     if (biased == all_ones_exponent) {
-        return {significand << 1 == 0 ? Kind::infinity : Kind::nan, sign, 0, significand};
+        return {significand << 1 == 0 ? Category::infinity : Category::nan, sign, 0, significand};
     }
     if (significand == 0) {
-        return {Kind::zero, sign, 0, 0};
+        return {Category::zero, sign, 0, 0};
     }
     // A denormal (biased exponent 0) has the weight of the smallest normal exponent.
     const int shift = std::countl_zero(significand);
     const int exponent = (biased == 0 ? 1 : biased) - extended_bias - shift;
-    return {Kind::finite, sign, exponent, significand << shift};
+    return {Category::finite, sign, exponent, significand << shift};
 }
 
 SoftExtended pack(const Value &value) {
     const std::uint16_t sign = value.sign ? sign_bit : 0;
     switch (value.kind) {
-    case Kind::zero:
+    case Category::zero:
         return SoftExtended::from_bits(sign, 0);
-    case Kind::infinity:
+    case Category::infinity:
         return SoftExtended::from_bits(sign | all_ones_exponent, integer_bit);
-    case Kind::nan:
+    case Category::nan:
         return SoftExtended::from_bits(sign | all_ones_exponent, value.significand | quiet_bit);
-    case Kind::finite:
+    case Category::finite:
         break;
     }
     const int biased = (value.significand & integer_bit) != 0 ? value.exponent + extended_bias : 0;
@@ -90,13 +90,13 @@ std::uint64_t encode(const Format &format, const Value &value) {
                                    << fraction_bits;
     const std::uint64_t fraction = value.significand >> (64 - format.precision) & fraction_mask;
     switch (value.kind) {
-    case Kind::zero:
+    case Category::zero:
         return sign;
-    case Kind::infinity:
+    case Category::infinity:
         return sign | all_ones;
-    case Kind::nan: // quiet, keeping the top of the payload
+    case Category::nan: // quiet, keeping the top of the payload
         return sign | all_ones | fraction | std::uint64_t{1} << (fraction_bits - 1);
-    case Kind::finite:
+    case Category::finite:
         break;
     }
     const std::int32_t biased =
@@ -104,10 +104,10 @@ std::uint64_t encode(const Format &format, const Value &value) {
     return sign | static_cast<std::uint64_t>(biased) << fraction_bits | fraction;
 }
 
-constexpr Value zero(bool sign) { return {Kind::zero, sign, 0, 0}; }
-constexpr Value infinity(bool sign) { return {Kind::infinity, sign, 0, integer_bit}; }
+constexpr Value zero(bool sign) { return {Category::zero, sign, 0, 0}; }
+constexpr Value infinity(bool sign) { return {Category::infinity, sign, 0, integer_bit}; }
 // What an invalid operation gives on x86 when no operand is a NaN.
-constexpr Value default_nan() { return {Kind::nan, true, 0, integer_bit | quiet_bit}; }
+constexpr Value default_nan() { return {Category::nan, true, 0, integer_bit | quiet_bit}; }
 
 // Shifts the 128-bit high:low right, keeping in the lowest bit whether any 1 was lost.
 void shift_right_jam(std::uint64_t &high, std::uint64_t &low, std::int32_t count) {
@@ -171,7 +171,7 @@ Value round(const Format &format, bool sign, std::int32_t exponent, std::uint64_
     if (significand == 0) {
         return zero(sign);
     }
-    return {Kind::finite, sign, exponent, significand};
+    return {Category::finite, sign, exponent, significand};
 }
 
 // Exactly magnitude * 2^exponent, for the widening conversions.
@@ -180,7 +180,7 @@ SoftExtended exactly(bool sign, std::uint64_t magnitude, std::int32_t exponent) 
         return pack(zero(sign));
     }
     const int shift = std::countl_zero(magnitude);
-    return pack({Kind::finite, sign, exponent + 63 - shift, magnitude << shift});
+    return pack({Category::finite, sign, exponent + 63 - shift, magnitude << shift});
 }
 
 // Exactly the Double or Single with these bits; a NaN keeps its payload.
@@ -194,7 +194,7 @@ SoftExtended decode(const Format &format, std::uint64_t bits) {
     if (biased == all_ones) {
         const std::uint64_t payload = fraction << (64 - format.precision);
         return pack(fraction == 0 ? infinity(sign)
-                                  : Value{Kind::nan, sign, 0, integer_bit | payload});
+                                  : Value{Category::nan, sign, 0, integer_bit | payload});
     }
     if (biased == 0) {
         return exactly(sign, fraction, smallest);
@@ -207,9 +207,9 @@ SoftExtended decode(const Format &format, std::uint64_t bits) {
 SoftExtended propagate_nan(SoftExtended a, SoftExtended b) {
     const Value x = unpack(a), y = unpack(b);
     Value chosen = x;
-    if (x.kind != Kind::nan) {
+    if (x.kind != Category::nan) {
         chosen = y;
-    } else if (y.kind == Kind::nan) {
+    } else if (y.kind == Category::nan) {
         const bool x_quiet = (x.significand & quiet_bit) != 0;
         const bool y_quiet = (y.significand & quiet_bit) != 0;
         if (x_quiet != y_quiet ? y_quiet : y.significand > x.significand) {
@@ -222,20 +222,20 @@ SoftExtended propagate_nan(SoftExtended a, SoftExtended b) {
 SoftExtended add(SoftExtended a, SoftExtended b, bool negate_b) {
     Value x = unpack(a), y = unpack(b);
     y.sign ^= negate_b;
-    if (x.kind == Kind::nan || y.kind == Kind::nan) {
+    if (x.kind == Category::nan || y.kind == Category::nan) {
         return propagate_nan(a, b);
     }
-    if (x.kind == Kind::infinity) {
-        return pack(y.kind == Kind::infinity && x.sign != y.sign ? default_nan() : x);
+    if (x.kind == Category::infinity) {
+        return pack(y.kind == Category::infinity && x.sign != y.sign ? default_nan() : x);
     }
-    if (y.kind == Kind::infinity) {
+    if (y.kind == Category::infinity) {
         return pack(y);
     }
     // A zero leaves the other operand as it is (unpacked, a denormal would not pack back).
-    if (y.kind == Kind::zero) {
-        return x.kind == Kind::zero ? pack(zero(x.sign && y.sign)) : a;
+    if (y.kind == Category::zero) {
+        return x.kind == Category::zero ? pack(zero(x.sign && y.sign)) : a;
     }
-    if (x.kind == Kind::zero) {
+    if (x.kind == Category::zero) {
         return negate_b ? -b : b;
     }
     if (x.exponent < y.exponent || (x.exponent == y.exponent && x.significand < y.significand)) {
@@ -319,13 +319,14 @@ SoftExtended operator-(SoftExtended a, SoftExtended b) { return add(a, b, true);
 SoftExtended operator*(SoftExtended a, SoftExtended b) {
     const Value x = unpack(a), y = unpack(b);
     const bool sign = x.sign != y.sign;
-    if (x.kind == Kind::nan || y.kind == Kind::nan) {
+    if (x.kind == Category::nan || y.kind == Category::nan) {
         return propagate_nan(a, b);
     }
-    if (x.kind == Kind::infinity || y.kind == Kind::infinity) {
-        return pack(x.kind == Kind::zero || y.kind == Kind::zero ? default_nan() : infinity(sign));
+    if (x.kind == Category::infinity || y.kind == Category::infinity) {
+        return pack(x.kind == Category::zero || y.kind == Category::zero ? default_nan()
+                                                                         : infinity(sign));
     }
-    if (x.kind == Kind::zero || y.kind == Kind::zero) {
+    if (x.kind == Category::zero || y.kind == Category::zero) {
         return pack(zero(sign));
     }
     std::uint64_t high = 0, low = 0;
@@ -336,19 +337,19 @@ SoftExtended operator*(SoftExtended a, SoftExtended b) {
 SoftExtended operator/(SoftExtended a, SoftExtended b) {
     const Value x = unpack(a), y = unpack(b);
     const bool sign = x.sign != y.sign;
-    if (x.kind == Kind::nan || y.kind == Kind::nan) {
+    if (x.kind == Category::nan || y.kind == Category::nan) {
         return propagate_nan(a, b);
     }
-    if (x.kind == Kind::infinity) {
-        return pack(y.kind == Kind::infinity ? default_nan() : infinity(sign));
+    if (x.kind == Category::infinity) {
+        return pack(y.kind == Category::infinity ? default_nan() : infinity(sign));
     }
-    if (y.kind == Kind::infinity) {
+    if (y.kind == Category::infinity) {
         return pack(zero(sign));
     }
-    if (y.kind == Kind::zero) {
-        return pack(x.kind == Kind::zero ? default_nan() : infinity(sign));
+    if (y.kind == Category::zero) {
+        return pack(x.kind == Category::zero ? default_nan() : infinity(sign));
     }
-    if (x.kind == Kind::zero) {
+    if (x.kind == Category::zero) {
         return pack(zero(sign));
     }
     // The dividend brought to [divisor, 2 * divisor): the quotient's integer bit is 1, and
@@ -367,10 +368,10 @@ SoftExtended operator/(SoftExtended a, SoftExtended b) {
 
 std::partial_ordering operator<=>(SoftExtended a, SoftExtended b) {
     const Value x = unpack(a), y = unpack(b);
-    if (x.kind == Kind::nan || y.kind == Kind::nan) {
+    if (x.kind == Category::nan || y.kind == Category::nan) {
         return std::partial_ordering::unordered;
     }
-    if (x.kind == Kind::zero && y.kind == Kind::zero) {
+    if (x.kind == Category::zero && y.kind == Category::zero) {
         return std::partial_ordering::equivalent;
     }
     if (x.sign != y.sign) {
@@ -387,14 +388,14 @@ std::partial_ordering operator<=>(SoftExtended a, SoftExtended b) {
 double round_to_double(SoftExtended value) {
     const Value x = unpack(value);
     const Value rounded =
-        x.kind == Kind::finite ? round(double_format, x.sign, x.exponent, x.significand, 0) : x;
+        x.kind == Category::finite ? round(double_format, x.sign, x.exponent, x.significand, 0) : x;
     return bits_as<double>(encode(double_format, rounded));
 }
 
 float round_to_single(SoftExtended value) {
     const Value x = unpack(value);
     const Value rounded =
-        x.kind == Kind::finite ? round(single_format, x.sign, x.exponent, x.significand, 0) : x;
+        x.kind == Category::finite ? round(single_format, x.sign, x.exponent, x.significand, 0) : x;
     return bits_as<float>(static_cast<std::uint32_t>(encode(single_format, rounded)));
 }
 

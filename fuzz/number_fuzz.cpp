@@ -7,9 +7,9 @@
 // - the run consumed is the longest prefix of what follows the white space that is a
 //   number or can still become one (a prefix P can, when P or P followed by "0" is
 //   wholly taken by strtoll or strtod, and holds only digits, signs, points and e);
-// - a run that is not a whole number is refused as not a number, a longer run than
-//   the frame holds as too long, an Integer beyond 32 bits or a Double beyond its range
-//   as out of range; anything else gives exactly strtoll's or strtod's value;
+// - a run that is not a whole number is refused as not a number, an Integer beyond 32
+//   bits or a Double beyond its range as out of range; anything else, of any length,
+//   gives exactly strtoll's or strtod's value;
 // - a Single is the Double rounded once, as strtof rounds the Double's exact value;
 // - every value written reads as snprintf's %.6g (NaN aside) or %d.
 #include <algorithm>
@@ -25,7 +25,8 @@
 #include <string_view>
 
 #include "console/console.hpp"
-#include "detail/number.hpp"
+#include "detail/format.hpp"
+#include "detail/scan.hpp"
 
 namespace {
 
@@ -102,21 +103,14 @@ Expected expect(std::string_view rest, Kind kind) {
         return expected;
     }
     // The prefixes that can become numbers are closed under shortening, so the longest
-    // one is found by halving, looking one past the longest run the frame holds.
-    // Nothing past the first character a number cannot hold is looked at.
+    // one is found by halving. Nothing past the first character a number cannot hold is
+    // looked at.
     const std::string_view after = rest.substr(start);
     std::size_t good = 0;
-    std::size_t bad = std::min({after.find_first_not_of(characters_of(kind)), after.size(),
-                                console::longest_number + 1}) +
-                      1;
+    std::size_t bad = std::min(after.find_first_not_of(characters_of(kind)), after.size()) + 1;
     while (bad - good > 1) {
         const std::size_t middle = good + (bad - good) / 2;
         (can_become_whole(after.substr(0, middle), kind) ? good : bad) = middle;
-    }
-    if (good > console::longest_number) {
-        expected.error = ScanError::too_long;
-        expected.consumed = start + console::longest_number;
-        return expected;
     }
     expected.consumed = start + good;
     const std::string run(after.substr(0, good));
@@ -149,8 +143,6 @@ std::string describe(console::ScanError error) {
         return "not a number";
     case console::ScanError::out_of_range:
         return "out of range";
-    case console::ScanError::too_long:
-        return "too long";
     case console::ScanError::end_of_input:
         return "end of input";
     }
@@ -227,20 +219,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     Choices choices(seed);
     const std::size_t capacity = choices.below(4) == 0 ? 1 << 16 : 1 + choices.below(16);
-    std::size_t delivered = 0;
-    bool ended = false;
+    // The text in chunks of random sizes.
+    struct Source {
+        std::string_view text;
+        Choices &choices;
+        std::size_t delivered = 0;
+        bool ended = false;
+    } source{text, choices};
     console::Input input(
-        [&](std::span<char> buffer) -> std::size_t {
-            if (ended) {
-                fault("a fill after the end", text.substr(delivered), "");
+        [](void *context, std::span<char> buffer) -> std::size_t {
+            Source &from = *static_cast<Source *>(context);
+            if (from.ended) {
+                fault("a fill after the end", from.text.substr(from.delivered), "");
             }
-            const std::size_t chunk = 1 + choices.below(buffer.size());
-            const std::size_t n = text.substr(delivered).copy(buffer.data(), chunk);
-            delivered += n;
-            ended = n == 0;
+            const std::size_t chunk = 1 + from.choices.below(buffer.size());
+            const std::size_t n = from.text.substr(from.delivered).copy(buffer.data(), chunk);
+            from.delivered += n;
+            from.ended = n == 0;
             return n;
         },
-        capacity);
+        &source, capacity);
+    const std::size_t &delivered = source.delivered;
 
     // Reads until the end of input, as a person at a terminal would, whose failed
     // answer loses the rest of its line as far as it was delivered; now and then the

@@ -2,8 +2,9 @@
 # The release as a teacher gets it: each archive unpacked into an empty folder and a
 # dialogue run from there (the Windows one under wine), the .deb checked by lintian and
 # installed into a throw-away root, the page's zip served by a plain static web host
-# under a folder of its own and opened in headless Chromium; and each archive holds
-# what docs/packages.md lists, nothing more.
+# under a folder of its own and opened in headless Chromium, and opened from the disk;
+# a right and a wrong version of a learner's through each archive's checker, one alone
+# and as a class; and each archive holds what docs/packages.md lists, nothing more.
 # Usage: packaging/release-test.sh [BUILD_DIR]   (after cmake --workflow --preset release
 # and npm ci --prefix web; BUILD_DIR is build-release/ by default)
 set -uo pipefail
@@ -56,19 +57,20 @@ dialogue() {
 linux_files() {
     local name
     echo "$1bin/console-programs"
-    for name in "${names[@]}"; do echo "$1lib/console-programs/$name"; done
+    for name in "${names[@]}" check; do echo "$1lib/console-programs/$name"; done
     echo "$1share/doc/console-programs/LEIA-ME.txt"
     echo "$1share/doc/console-programs/LICENSE"
     echo "$1share/man/man1/console-programs.1.gz"
 }
 
-# The launcher's listing is ./run's, program for program (the marks of what is built
-# aside), and it refuses as ./run does: the same status and the same line, its own name
-# in place of ./run's.
+# The launcher speaks Portuguese, as the programs and the read-mes do: its listing is
+# programs.txt's names with their Portuguese descriptions, in order, and it refuses
+# what ./run refuses, with the same status, in a line of its own language.
 launcher_behaves() {
-    local launcher=$1 arguments expected words status run_status run_err
-    diff -u <("$root/run" --help | sed -n '/^Programs/,$p' | tail -n +2 | cut -c5-) \
-        <("$launcher" --help | sed -n '/^Programs/,$p' | tail -n +2 | cut -c5-) || return 1
+    local launcher=$1 arguments expected words status run_status
+    diff -u <(sed -n 's/^\([a-z0-9-]*\) .* | \(.*\)$/\1 \2/p' "$root/programs.txt") \
+        <("$launcher" --help | sed -n '/^Programas/,$p' | tail -n +2 | cut -c5- | tr -s ' ') ||
+        return 1
     while IFS='|' read -r arguments expected; do
         read -ra words <<<"$arguments"
         status=0
@@ -78,27 +80,48 @@ launcher_behaves() {
             return 1
         }
         run_status=0
-        "$root/run" "${words[@]}" >/dev/null 2>"$work/run-err" </dev/null || run_status=$?
-        run_err=$(sed -e 's/^run: /console-programs: /' -e 's|\./run |console-programs |g' \
-            "$work/run-err")
-        [[ $run_status == "$status" && $run_err == "$expected" ]] || {
-            echo "$arguments: ./run says, with status $run_status: $(<"$work/run-err")"
+        "$root/run" "${words[@]}" >/dev/null 2>&1 </dev/null || run_status=$?
+        [[ $run_status == "$status" ]] || {
+            echo "$arguments: ./run ends with status $run_status"
             return 1
         }
     done <<'CASES'
-sum-tow|console-programs: unknown program 'sum-tow'; did you mean: sum-two?
-largest|console-programs: unknown program 'largest'; did you mean: largest-of-eleven, largest-until-sentinel?
-xyz|console-programs: unknown program 'xyz'; console-programs --help lists the programs
-parity 7|console-programs: the programs take no arguments
---help extra|console-programs: --help takes no arguments
---typo|console-programs: unknown option '--typo'; console-programs --help lists the options and the programs
+sum-tow|console-programs: programa desconhecido 'sum-tow'; voce quis dizer: sum-two?
+largest|console-programs: programa desconhecido 'largest'; voce quis dizer: largest-of-eleven, largest-until-sentinel?
+xyz|console-programs: programa desconhecido 'xyz'; console-programs --help lista os programas
+parity 7|console-programs: os programas nao recebem argumentos
+-- sum-tow|console-programs: programa desconhecido 'sum-tow'; voce quis dizer: sum-two?
+--help extra|console-programs: --help nao recebe argumentos
+--typo|console-programs: opcao desconhecida '--typo'; console-programs --help lista as opcoes e os programas
 CASES
+    # No English in what a learner reads: the help, and the manual page beside it.
+    ! "$launcher" --help | sed 's/^  [* ] [a-z0-9-]*//' | grep -wiE "$english" || return 1
+    ! zcat "$(dirname "$launcher")/../share/man/man1/console-programs.1.gz" | grep -wiE "$english"
+}
+# Words of English that no Portuguese text holds.
+english='the|this|and|of|runs|lists|with|from'
+
+
+# A class of two learners' versions, one right and one wrong above the 32-bit range,
+# from the checker's own test class.
+mkdir "$work/turma"
+cp "$root/tests/checker/class/ana.py" "$root/tests/checker/class/davi.sh" "$work/turma/"
+
+# A teacher's grading through a launcher's --check: one version alone, then the class,
+# whose table has a row for each.
+launcher_grades() {
+    local table status=0
+    "$1" --check --generated 2 sum-two -- python3 "$work/turma/ana.py" || return 1
+    table=$("$1" --check --class "$work/turma" --generated 2 sum-two) || status=$?
+    echo "$table"
+    [[ $status == 1 && $table == *"ana.py   7 de 7 casos certos"* &&
+        $table == *"davi.sh  4 de 7 casos certos  numero diferente"* ]]
 }
 
 # No program asks for a loader: each runs on any Linux of its processor.
 all_static() {
     local name
-    for name in "${names[@]}"; do
+    for name in "${names[@]}" check; do
         if readelf -lW "$1/$name" | grep -q 'program interpreter'; then
             echo "$name is linked dynamically"
             return 1
@@ -118,11 +141,15 @@ linux_archive() {
     check "the Linux archive's programs are static" all_static "$unpacked/lib/console-programs"
     check "a dialogue through the unpacked launcher" \
         dialogue "$unpacked/bin/console-programs" sum-two
+    check "a dialogue through the unpacked launcher after --" \
+        dialogue "$unpacked/bin/console-programs" -- sum-two
     ln -s "$unpacked/bin/console-programs" "$work/linked-launcher"
     check "a dialogue through a symbolic link to the launcher" \
         dialogue "$work/linked-launcher" sum-two
     check "the launcher lists and refuses as ./run does" \
         launcher_behaves "$unpacked/bin/console-programs"
+    check "a version and a class graded through the unpacked launcher" \
+        launcher_grades "$unpacked/bin/console-programs"
 }
 
 # cmake --install into an empty prefix puts the same tree there.
@@ -142,6 +169,7 @@ deb_installs() {
     dpkg --root="$target" --force-depends --force-script-chrootless -i "$1" || return 1
     dialogue "$target/usr/bin/console-programs" sum-two || return 1
     launcher_behaves "$target/usr/bin/console-programs" || return 1
+    launcher_grades "$target/usr/bin/console-programs" || return 1
     dpkg --root="$target" --force-depends --force-script-chrootless -r console-programs ||
         return 1
     if [[ -n $(find "$target/usr" -type f) ]]; then
@@ -165,12 +193,29 @@ debian_package() {
         deb_installs "$deb"
 }
 
-wine_dialogue() {
+# wine ARGS...: a program of the unpacked zip under wine, from its folder.
+wine_run() {
     local wine
     wine=$(command -v /usr/lib/wine/wine64 wine64 wine | head -n 1)
     [[ -n $wine ]] || { echo "no wine" && return 1; }
-    (cd "$1" && WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
-        dialogue "$wine" sum-two.exe)
+    WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" "$wine" "$@"
+}
+
+wine_dialogue() { (cd "$1" && dialogue wine_run sum-two.exe); }
+
+# check.exe grades a class of two learners' programs: the right one is the zip's own
+# sum-two.exe, the wrong one another of its programs.
+wine_grades() {
+    local table status=0
+    mkdir "$work/turma-windows"
+    cp "$1/sum-two.exe" "$work/turma-windows/ana.exe"
+    cp "$1/parity.exe" "$work/turma-windows/bruno.exe"
+    table=$(cd "$1" && wine_run check.exe --class "Z:${work//\//\\}\\turma-windows" \
+        --generated 2 sum-two) || status=$?
+    table=${table//$'\r'/}
+    echo "$table"
+    [[ $status == 1 && $table == *"ana.exe    7 de 7 casos certos"* &&
+        $table == *"bruno.exe  0 de 7 casos certos  texto diferente"* ]]
 }
 
 # Every line of the read-me ends in CRLF, as Notepad shows it.
@@ -193,7 +238,7 @@ windows_archive() {
     local archive=$packages/$top.zip name
     zipinfo -1 "$archive" | grep -v '/$' >"$work/zip.actual"
     {
-        for name in "${names[@]}"; do echo "$top/$name.exe"; done
+        for name in "${names[@]}" check; do echo "$top/$name.exe"; done
         echo "$top/LEIA-ME.txt"
         echo "$top/LICENSE.txt"
     } >"$work/zip.expected"
@@ -201,6 +246,7 @@ windows_archive() {
         same_lines "$work/zip.expected" "$work/zip.actual"
     mkdir "$work/windows" && unzip -q "$archive" -d "$work/windows"
     check "a dialogue under wine from the unpacked zip" wine_dialogue "$work/windows/$top"
+    check "a class graded by check.exe under wine" wine_grades "$work/windows/$top"
     check "the Windows read-me has CRLF line ends" crlf_only "$work/windows/$top/LEIA-ME.txt"
     check "the Windows read-me describes every program" \
         programs_described "$work/windows/$top/LEIA-ME.txt"
@@ -251,6 +297,8 @@ site_archive() {
     check "the unpacked site works from a plain static host, in a folder" site_opens
     check "the unpacked site works from a host that serves .wasm as any other file" \
         site_opens application/octet-stream
+    check "the unpacked site works opened from the disk" \
+        node "$root/packaging/site-check.js" "file://$work/host/turma/index.html"
 }
 
 for archive in $packages/console-programs-$version-linux-x86_64.tar.gz \
@@ -259,6 +307,13 @@ for archive in $packages/console-programs-$version-linux-x86_64.tar.gz \
     $packages/console-programs-$version-web.zip; do
     check "$(basename "$archive") is there" test -f "$archive"
 done
+# Only what is handed out: the four archives.
+handed_out() {
+    diff -u <(printf '%s\n' console-programs-$version-linux-x86_64.tar.gz \
+        console-programs_${version}_amd64.deb console-programs-$version-windows-x86_64.zip \
+        console-programs-$version-web.zip | sort) <(ls -A "$packages" | sort)
+}
+check "the packages folder holds the four archives and nothing else" handed_out
 linux_archive
 check "cmake --install puts the same tree into a prefix" plain_install
 debian_package

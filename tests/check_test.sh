@@ -25,6 +25,7 @@ mode=""
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 source "$source_dir/tests/failures.sh"
+source "$source_dir/tests/leftovers.sh"
 
 check=("$bin/check")
 wrong=("$fixtures/wrong_sum")
@@ -94,9 +95,10 @@ for line in "${faults[@]}"; do
     # versions that end by themselves then get the usual limit, which only bounds a fault.
     [[ $mode != windows || $fault == key ]] || timeout=5
     started=$SECONDS
-    export CHECK_TEST_PIDS=$work/pids
-    rm -f "$CHECK_TEST_PIDS"
+    mark=$(new_mark)
+    export "${mark?}"
     checking --json --generated 2 --timeout "$timeout" sum-two -- "${wrong[@]}" "$fault"
+    unset CHECK_TEST_MARK
     first=$(head -n 1 <<<"$out")
     [[ $status == 1 ]] || fail "$fault: status $status, expected 1"
     [[ $first == *'"case":"SumTwo/Sevens"'*'"passed":false,"kind":"'$kind'"'* ]] ||
@@ -108,16 +110,11 @@ for line in "${faults[@]}"; do
     (($(grep -c '"kind":"'$kind'"' <<<"$out") == $(wc -l <<<"$out"))) ||
         fail "$fault: not every case is $kind: $out"
     ((SECONDS - started < 30)) || fail "$fault: took $((SECONDS - started)) s"
-    # Ended, if not yet reaped: a killed process stays a zombie until its new parent
-    # waits for it, and some first processes of a container never do.
-    if [[ -s $CHECK_TEST_PIDS ]]; then
-        child=$(cat "$CHECK_TEST_PIDS")
-        if [[ $(awk '/^State:/ {print $2}' "/proc/$child/status" 2>/dev/null) == [RSDT] ]]; then
-            fail "$fault: its child $child is still running"
-            kill "$child"
-        fi
-    elif [[ $fault == key && $mode != windows ]]; then
-        fail "key: no child was started"
+    # Nothing it started is left; the key's version did start a child of its own.
+    if [[ $mode != windows ]]; then
+        left=$(left_behind "$mark")
+        [[ -z $left ]] || fail "$fault: left running: $left"
+        [[ $fault != key || $first == *'"stderr":"filho '* ]] || fail "key: no child was started: $first"
     fi
     expect "report of $fault" 1 "$words" --generated 0 --timeout "$timeout" sum-two -- "${wrong[@]}" "$fault"
     [[ $out == *"sum-two: 0 de "*" casos certos" ]] || fail "$fault: summary: ${out##*$'\n'}"
@@ -130,6 +127,15 @@ if [[ $part == usage || $part == windows ]]; then
         "como em: ./run --check sum-two -- ./a.out; ./run --check --help diz como usar" \
         sum-two ./a.out
     expect "usage: unknown program" 2 "programa desconhecido 'soma'" soma -- ./a.out
+    # A slip of the keys: the names that ./run would suggest for it.
+    program_lines=$(<"$source_dir/programs.txt")
+    source "$source_dir/packaging/programs.sh"
+    for word in sumtwo sum-tow Sum_Two calculater fibonaci largest par tri xyz; do
+        nearest=$(nearest_names "$word")
+        said="programa desconhecido '$word';"
+        [[ -z $nearest ]] || said="programa desconhecido '$word' (voce quis dizer ${nearest// /, }?);"
+        expect "usage: the names nearest '$word'" 2 "$said" "$word" -- ./a.out
+    done
     expect "usage: no command" 2 "falta o comando depois de --" sum-two --
     expect "usage: unknown option" 2 "opcao desconhecida '--fast'" --fast sum-two -- ./a.out
     expect "usage: bad timeout" 2 "--timeout pede" --timeout zero sum-two -- ./a.out
@@ -192,8 +198,51 @@ if [[ $part == report ]]; then
     python3 -c 'import json, sys; [json.loads(line) for line in sys.stdin]' <<<"$out" ||
         fail "UTF-8: a line that is no JSON: $out"
 
+    # The spellings of not-a-number and the infinities: each received text in place of
+    # the project's, in one case of the quotients, passes or fails.
+    while IFS='|' read -r case first second passes; do
+        prompts="Digite um numero: \nDigite outro numero: \n\n "
+        checking --json --generated 0 quotients -- printf "$prompts%s\n\n %s" "$first" "$second"
+        [[ $(grep '"case":"Quotients/'$case'"' <<<"$out") == *'"passed":'$passes* ]] ||
+            fail "spelling: $first and $second at $case do not give passed $passes: $out"
+    done <<'SPELLINGS'
+BothZero|0/0=NaN|0/0=-nan|true
+BothZero|0/0=-nan(ind)|0/0=NAN|true
+BothZero|0/0=nanny|0/0=nan|false
+BothZero|0/0=na|0/0=nan|false
+ZeroDivisor|1/0=Infinity|0/1=0|true
+ZeroDivisor|1/0=+inf|0/1=0|true
+ZeroDivisor|1/0=-inf|0/1=0|false
+ZeroDivisor|1/0=info|0/1=0|false
+ZeroDivisorNegative|-1/0=-Infinity|0/-1=-0|true
+ZeroDivisorNegative|-1/0=Infinity|0/-1=-0|false
+SPELLINGS
+
+    # A difference seen in many cases is shown once, the other cases named after it.
+    expect "the same difference" 1 "o mesmo que SumTwo/Sevens em 54 outros casos: "\
+"SumTwo/NegativeKeepsItsSign, " sum-two -- "${wrong[@]}" blank
+    (($(grep -c '^x ' <<<"$out") == 1)) || fail "the same difference shown again: $out"
+    # Lines also as the terminal shows them, every answer echoed on its own line.
+    expect "line on the screen" 1 \
+        "numero diferente na linha 5, coluna 6 (na tela, com as respostas: linha 7)" \
+        --generated 0 sum-two -- "${wrong[@]}" formula
+    checking --json --generated 0 prime-check -- sh -c 'printf "\nInsira um numero, 0 para sair: "'
+    [[ $out == *'"case":"PrimeCheck/SmallPrimes",'*'"line":2,"column":32,"screen_line":3,'* ]] ||
+        fail "line on the screen, in JSON: $out"
+
+    # At the time limit: a version that waits is told of the key; a busy one, that it
+    # may only be slow; both are told of --timeout. Its processor time is known where
+    # the checker reaps what it started itself, not under bubblewrap.
+    expect "waits at the limit" 1 "Se so for lento demais: --timeout S" \
+        --timeout 0.5 --generated 0 sum-two -- "${wrong[@]}" key
+    CHECK_BWRAP="" expect "busy at the limit" 1 \
+        "talvez so seja lento demais, e"$'\n'"    --timeout S" \
+        --timeout 1 --generated 0 sum-two -- sh -c 'while :; do :; done'
+    expect "busy at the limit, confined" 1 "lento demais" \
+        --timeout 1 --generated 0 sum-two -- sh -c 'while :; do :; done'
+
     # A case of a million answers: its answers and its long lines cut in the report.
-    checking --generated 0 count-in-range -- sh -c 'cat >/dev/null; printf x'
+    checking --generated 0 count-in-range -- sh -c 'wc -l'
     [[ $out == *"respostas: \"150\\n150\\n"*"... (4000002 bytes)"* ]] ||
         fail "million answers: the answers line is not cut: ${out:0:600}"
     longest=$(awk '{ if (length > n) n = length } END { print n + 0 }' <<<"$out")
@@ -204,7 +253,7 @@ if [[ $part == learners ]]; then
     # Versions written from the exercises in C, C++ and Python: each case's status and
     # words of the report. NaN and the infinities are spelled as each library does.
     python=$(python3 -c 'import sys; print(sys.executable)')
-    fixture=$source_dir/tests/checker
+    fixture=$(realpath "$source_dir/tests/checker")
     while IFS='|' read -r name command expected words; do
         read -ra command <<<"${command//@/$fixtures/}"
         [[ ${command[0]} != *.py ]] || command=("$python" "$fixture/${command[0]}")
@@ -218,6 +267,33 @@ interest|@interest_fixed|1|x Interest/FivePercent: numero diferente na linha 3, 
 net-pay|net_pay.py|1|x NetPay/TenDays: numero diferente na linha 3, coluna 37
 sum-two|sum_pause.py|1|    a mais:    "\nPressione Enter para sair..."
 LEARNERS
+
+    # The exercise's own verdicts where the project mends them: passed, and said so.
+    while IFS='|' read -r name command case rule; do
+        read -ra command <<<"${command//@/$fixtures/}"
+        [[ ${command[0]} != *.py ]] || command=("$python" "$fixture/${command[0]}")
+        expect "$name, the exercise's rule" 0 "regra do enunciado" "$name" -- "${command[@]}"
+        [[ $out == *"(veja docs/behaviour.md). Contados como certos."* ]] ||
+            fail "$name: the project's rule is not named: $out"
+        checking --json --generated 0 "$name" -- "${command[@]}"
+        [[ $out == *'"case":"'$case'",'*'"passed":true,"kind":"certo","rule":"'$rule'"'* ]] ||
+            fail "$name: $case not passed by the rule $rule: $out"
+    done <<'MENDED'
+prime-check|prime_literal.py|PrimeCheck/BelowTwoIsNotPrime|primos-abaixo-de-2
+loan-check|@loan_literal|LoanCheck/Exactly30PercentOf100|trinta-por-cento
+MENDED
+    # Failing both ways, a version is shown against the rule it follows further.
+    expect "the exercise's rule, and a fault" 1 "x PrimeCheck/BelowTwoIsNotPrime: uma quebra de "\
+"linha (\\n) a mais no fim, linha 17, coluna 32 (na tela, com as respostas: linha 23)" \
+        --generated 0 prime-check -- "$python" -c \
+        "exec(open('$fixture/prime_literal.py').read()); print()"
+    block=$(awk '/^x PrimeCheck\/BelowTwoIsNotPrime:/, /^$/' <<<"$out")
+    [[ $block == *$'\n'"    comparado com a regra do enunciado: 1 e os numeros negativos"* ]] ||
+        fail "the rule followed further is not named: $block"
+    # The project's own programs are held to the project's verdicts, with no note.
+    expect "prime-check itself" 0 "prime-check: 57 de 57 casos certos" prime-check -- \
+        "$bin/prime-check"
+    [[ $out != *"regra do enunciado"* ]] || fail "prime-check itself: a rule named: $out"
 fi
 
 if [[ $part == python ]]; then

@@ -2,7 +2,7 @@
 # The checker over a whole class (check --class): a small class of right and wrong
 # versions in several languages (tests/checker/class/), its table, CSV and JUnit XML
 # compared with what they must hold (times aside), nothing of it left running or
-# written; a teacher's own command; the mistakes a person makes calling it; a class
+# written, under bubblewrap and under the checker's keeper; a teacher's own command; the mistakes a person makes calling it; a class
 # check stopped half-way.
 # Usage: class_test.sh BIN_DIR SOURCE_DIR
 set -uo pipefail
@@ -43,7 +43,9 @@ status=0
     --jobs 4 --csv "$work/class.csv" --junit "$work/class.xml" sum-two \
     >"$work/table" 2>"$work/stderr" </dev/null) || status=$?
 ((status == 1)) || fail "class: status $status, expected 1: $(cat "$work/stderr")"
-[[ ! -s $work/stderr ]] || fail "class: it wrote on standard error: $(cat "$work/stderr")"
+# What the checks of the versions say on standard error (a weaker confinement, say),
+# once for the class, not once a version.
+[[ -z $(sort "$work/stderr" | uniq -d) ]] || fail "class: said more than once: $(cat "$work/stderr")"
 diff -u "$expected/table.txt" <(stable_table "$work/table") || fail "class: the table differs"
 diff -u "$expected/class.csv" <(stable_csv "$work/class.csv") || fail "class: the CSV differs"
 diff -u "$expected/class.xml" <(stable_junit "$work/class.xml") || fail "class: the JUnit XML differs"
@@ -54,6 +56,19 @@ grep -q "^    .*igor\.c:.*error" "$work/table" || fail "class: the compiler's me
 leftover=$(ps -eo pid=,args= | grep -e "$fixture" -e class-fixture -e 'sleep 3017' | grep -v grep)
 [[ -z $leftover ]] || fail "class: left running: $leftover"
 
+# The same without bubblewrap, under the checker's own keeper: the version that escapes
+# into a session of its own and the one that writes a large file leave nothing either.
+mkdir "$work/unwrapped"
+cp "$fixture/fabio.sh" "$fixture/gil.py" "$work/unwrapped/"
+status=0
+out=$(cd "$work/run" && CHECK_BWRAP= "$bin/check" --class "$work/unwrapped" --generated 2 \
+    sum-two 2>&1 </dev/null) || status=$?
+[[ $status == 0 && $out == *"fabio.sh  7 de 7 casos certos"*"gil.py    7 de 7 casos certos"* ]] ||
+    fail "without bubblewrap: $status $out"
+[[ -z $(ls -A "$work/run") ]] || fail "without bubblewrap: files left where it ran: $(ls -A "$work/run")"
+leftover=$(ps -eo pid=,args= | grep -e class-fixture -e 'sleep 3017' | grep -v grep)
+[[ -z $leftover ]] || fail "without bubblewrap: left running: $leftover"
+
 # A teacher's own command, {} for each version's path, the same for every kind of file.
 mkdir "$work/python"
 cp "$fixture/ana.py" "$work/python/right.py"
@@ -62,6 +77,12 @@ status=0
 out=$("$bin/check" --class "$work/python" --generated 0 sum-two -- python3 -B {} 2>&1) || status=$?
 [[ $status == 1 && $out == *"right.py  5 de 5 casos certos   "*"wrong.py  0 de 5 casos certos  numero diferente"* ]] ||
     fail "teacher's command: $status $out"
+
+# A line of progress at a terminal, on standard error; none into a file, as above.
+progress=$(script -qec "$(printf '%q ' "$bin/check" --class "$work/python" --generated 0 sum-two \
+    -- python3 -B {})" /dev/null </dev/null)
+[[ $progress == *$'\r'"corrigindo sum-two: 0 de 2 versoes prontas, 2 em andamento"*$'\r'"corrigindo sum-two: 2 de 2 versoes prontas"* ]] || fail "no progress at a terminal: $progress"
+! grep -q corrigindo "$work/stderr" || fail "progress into a file: $(cat "$work/stderr")"
 
 # A class stopped half-way ends each version it was checking, and cleans up after it.
 mkdir "$work/endless"

@@ -15,85 +15,13 @@
 
 #include <gtest/gtest.h>
 
-#include "console/console.hpp"
 #include "detail/float_chars.hpp"
-#include "console/soft-extended.hpp"
+#include "extended.hpp"
 
 namespace {
 
-using console::SoftExtended;
-
-constexpr bool hardware_available = std::numeric_limits<long double>::digits == 64 &&
-                                    std::numeric_limits<long double>::max_exponent == 16384;
-static_assert(sizeof(long double) <= 16);
-
-// The hardware's value with the bits of a software one, and back (the first ten bytes).
-// Unused where the hardware lacks the format (WebAssembly): the tests that need it skip.
-[[maybe_unused]] long double to_hardware(SoftExtended value) {
-    std::array<unsigned char, 16> bytes{};
-    const std::uint64_t significand = value.significand();
-    const std::uint16_t sign_exponent = value.sign_exponent();
-    std::memcpy(bytes.data(), &significand, sizeof significand);
-    std::memcpy(bytes.data() + 8, &sign_exponent, sizeof sign_exponent);
-    long double result;
-    std::memcpy(&result, bytes.data(), sizeof result);
-    return result;
-}
-
-SoftExtended from_hardware(long double value) {
-    std::array<unsigned char, 16> bytes{};
-    std::memcpy(bytes.data(), &value, sizeof value);
-    std::uint64_t significand;
-    std::uint16_t sign_exponent;
-    std::memcpy(&significand, bytes.data(), sizeof significand);
-    std::memcpy(&sign_exponent, bytes.data() + 8, sizeof sign_exponent);
-    return SoftExtended::from_bits(sign_exponent, significand);
-}
-
-// The hardware's rounding, kept from its undefined overflow: beyond halfway to the next power
-// of two is an infinity.
-double hardware_double(long double value) {
-    const long double overflow = static_cast<long double>(DBL_MAX) + 0x1p970L;
-    if (std::fabs(value) >= overflow) {
-        return std::copysign(std::numeric_limits<double>::infinity(), static_cast<double>(value));
-    }
-    return static_cast<double>(value);
-}
-
-float hardware_single(long double value) {
-    const long double overflow = static_cast<long double>(FLT_MAX) + 0x1p103L;
-    if (std::fabs(value) >= overflow) {
-        return std::copysign(std::numeric_limits<float>::infinity(), static_cast<float>(value));
-    }
-    return static_cast<float>(value);
-}
-
-std::uint64_t bits_of(double value) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-std::uint32_t bits_of(float value) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-bool same_bits(SoftExtended a, SoftExtended b) {
-    return a.sign_exponent() == b.sign_exponent() && a.significand() == b.significand();
-}
-
-bool is_nan(SoftExtended value) {
-    return (value.sign_exponent() & 0x7FFF) == 0x7FFF && value.significand() << 1 != 0;
-}
-
-std::string describe(SoftExtended value) {
-    std::array<char, 32> text{};
-    std::snprintf(text.data(), text.size(), "%04x:%016llx", value.sign_exponent(),
-                  static_cast<unsigned long long>(value.significand()));
-    return text.data();
-}
+using namespace extended_support;
+using extended_support::describe; // beside the describe of a Pair below
 
 // splitmix64: the same numbers on every system, which the standard distributions are not.
 // Each draw is a statement of its own: the order in which the operands of one expression are
@@ -120,8 +48,6 @@ class Random {
   private:
     std::uint64_t state_;
 };
-
-constexpr std::uint64_t top_bit = std::uint64_t{1} << 63;
 
 // A significand with its top bit set, of a shape where roundings go wrong.
 std::uint64_t draw_significand(Random &random) {
@@ -205,8 +131,6 @@ SoftExtended special(Random &random, bool sign) {
                                        top_bit | std::uint64_t{1} << 62 | random.next() >> 2);
     }
 }
-
-enum class Operation { add, subtract, multiply, divide, compare };
 
 struct Pair {
     SoftExtended a, b;
@@ -337,19 +261,6 @@ void PrintTo(const Case &tested, std::ostream *out) { *out << tested.name; }
 class OperationTest : public testing::TestWithParam<Case> {};
 
 constexpr std::uint64_t draws_per_operation = 10'000'000;
-
-template <class Number> Number apply(Operation operation, Number a, Number b) {
-    switch (operation) {
-    case Operation::add:
-        return a + b;
-    case Operation::subtract:
-        return a - b;
-    case Operation::multiply:
-        return a * b;
-    default:
-        return a / b;
-    }
-}
 
 TEST_P(OperationTest, MatchesTheHardwareBitForBit) {
     const Case &tested = GetParam();
@@ -503,134 +414,6 @@ const Formula formulas[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, FormulaTest, testing::ValuesIn(formulas),
-                         [](const auto &info) { return std::string(info.param.name); });
-
-SoftExtended bits(std::uint16_t sign_exponent, std::uint64_t significand) {
-    return SoftExtended::from_bits(sign_exponent, significand);
-}
-
-// Worked out by hand; on x86 the hardware is asked as well.
-struct Vector {
-    const char *name;
-    SoftExtended a;
-    Operation operation;
-    SoftExtended b;
-    SoftExtended expected;
-};
-
-void PrintTo(const Vector &vector, std::ostream *out) { *out << vector.name; }
-
-class VectorTest : public testing::TestWithParam<Vector> {};
-
-TEST_P(VectorTest, GivesTheWorkedOutBits) {
-    const Vector &vector = GetParam();
-    const SoftExtended result = apply(vector.operation, vector.a, vector.b);
-    EXPECT_EQ(describe(result), describe(vector.expected));
-    if constexpr (hardware_available) {
-        const long double hardware =
-            apply(vector.operation, to_hardware(vector.a), to_hardware(vector.b));
-        EXPECT_EQ(describe(from_hardware(hardware)), describe(vector.expected));
-    }
-}
-
-const SoftExtended one = bits(0x3FFF, top_bit);
-const SoftExtended default_nan = bits(0xFFFF, 0xC000000000000000);
-
-const Vector vectors[] = {
-    // 2^-65 is half a unit below 1: a tie, to the even 1; a little more is not.
-    {"SixtyFiveBitsApartTiesToEven", one, Operation::subtract, bits(0x3FBE, top_bit), one},
-    {"SixtyFiveBitsApartBeyondTheTie", one, Operation::subtract, bits(0x3FBE, top_bit | 1),
-     bits(0x3FFE, ~std::uint64_t{0})},
-    {"SumTiesToEven", bits(0x3FFF, top_bit | 1), Operation::add, bits(0x3FBF, top_bit),
-     bits(0x3FFF, top_bit | 2)},
-    {"SumCarriesIntoTheNextPowerOfTwo", bits(0x3FFF, ~std::uint64_t{0}), Operation::add,
-     bits(0x3FBF, top_bit), bits(0x4000, top_bit)},
-    {"ExactCancellationIsPositiveZero", SoftExtended{-2.5}, Operation::add, SoftExtended{2.5},
-     bits(0, 0)},
-    {"NegativeZerosAdd", SoftExtended{-0.0}, Operation::add, SoftExtended{-0.0}, bits(0x8000, 0)},
-    // (2^33 + 1)(2^32 - 1) = 2^65 - 2^32 - 1 needs 65 bits: a tie, to even.
-    {"ProductTiesToEven", SoftExtended{8589934593.0}, Operation::multiply,
-     SoftExtended{4294967295.0}, bits(0x403F, 0xFFFFFFFF80000000)},
-    {"NegativeZeroProduct", SoftExtended{-0.0}, Operation::multiply, SoftExtended{5.0},
-     bits(0x8000, 0)},
-    {"OneThird", one, Operation::divide, SoftExtended{3.0}, bits(0x3FFD, 0xAAAAAAAAAAAAAAAB)},
-    {"DivisionByNegativeZero", one, Operation::divide, SoftExtended{-0.0}, bits(0xFFFF, top_bit)},
-    {"ZeroOverZero", SoftExtended{0.0}, Operation::divide, SoftExtended{0.0}, default_nan},
-    {"InfinityLessInfinity", bits(0x7FFF, top_bit), Operation::subtract, bits(0x7FFF, top_bit),
-     default_nan},
-    {"ZeroTimesInfinity", SoftExtended{0.0}, Operation::multiply, bits(0xFFFF, top_bit),
-     default_nan},
-    {"Overflow", bits(0x7FFE, ~std::uint64_t{0}), Operation::multiply, SoftExtended{2.0},
-     bits(0x7FFF, top_bit)},
-    {"GradualUnderflow", bits(0x0001, top_bit), Operation::divide, SoftExtended{2.0},
-     bits(0, top_bit >> 1)},
-    // Half the smallest denormal ties to 0; one and a half of it ties to two.
-    {"DenormalTiesToZero", bits(0, 1), Operation::divide, SoftExtended{2.0}, bits(0, 0)},
-    {"DenormalTiesToEven", bits(0, 3), Operation::divide, SoftExtended{2.0}, bits(0, 2)},
-    // (2^63 + 1)(2^64 - 1) = 2^127 + 2^63 - 1: a hair above half the smallest denormal.
-    {"JustAboveHalfTheSmallestDenormal", bits(0x3FFF - 100, top_bit | 1), Operation::multiply,
-     bits(36, ~std::uint64_t{0}), bits(0, 1)},
-    {"DenormalBackToNormal", bits(0, top_bit >> 1), Operation::add, bits(0, top_bit >> 1),
-     bits(0x0001, top_bit)},
-};
-
-INSTANTIATE_TEST_SUITE_P(Extended, VectorTest, testing::ValuesIn(vectors),
-                         [](const auto &info) { return std::string(info.param.name); });
-
-// Roundings from the extended value, once: in the subnormal ranges a rounding to 53 or 24
-// bits first would move some of these.
-struct Narrowing {
-    const char *name;
-    SoftExtended value;
-    double to_double;
-    float to_single;
-};
-
-void PrintTo(const Narrowing &narrowing, std::ostream *out) { *out << narrowing.name; }
-
-class NarrowingTest : public testing::TestWithParam<Narrowing> {};
-
-TEST_P(NarrowingTest, RoundsOnceToEven) {
-    const Narrowing &narrowing = GetParam();
-    EXPECT_EQ(bits_of(console::round_to_double(narrowing.value)), bits_of(narrowing.to_double))
-        << console::round_to_double(narrowing.value);
-    EXPECT_EQ(bits_of(console::round_to_single(narrowing.value)), bits_of(narrowing.to_single))
-        << console::round_to_single(narrowing.value);
-    if constexpr (hardware_available) {
-        const long double hardware = to_hardware(narrowing.value);
-        EXPECT_EQ(bits_of(hardware_double(hardware)), bits_of(narrowing.to_double));
-        EXPECT_EQ(bits_of(hardware_single(hardware)), bits_of(narrowing.to_single));
-    }
-}
-
-constexpr double smallest_double = 0x1p-1074;
-constexpr float smallest_single = 0x1p-149f;
-constexpr float single_infinity = std::numeric_limits<float>::infinity();
-
-const Narrowing narrowings[] = {
-    {"HalfTheSmallestDoubleTiesToZero", bits(0x3FFF - 1075, top_bit), 0.0, 0.0f},
-    {"JustAboveHalfTheSmallestDouble", bits(0x3FFF - 1075, top_bit | 1), smallest_double, 0.0f},
-    // 53 bits first would give exactly the half, and then 0.
-    {"NoDoubleRoundingBelowTheDoubleRange", bits(0x3FFF - 1075, top_bit | 0x10), smallest_double,
-     0.0f},
-    {"OneAndAHalfSmallestDoublesTieToTwo", bits(0x3FFF - 1074, 0xC000000000000000),
-     2 * smallest_double, 0.0f},
-    {"UpToTheSmallestNormalDouble", bits(0x3FFF - 1023, ~std::uint64_t{0}), DBL_MIN, 0.0f},
-    {"NegativeTinyKeepsItsSign", bits(0x8000 | (0x3FFF - 1076), top_bit), -0.0, -0.0f},
-    {"HalfTheSmallestSingleTiesToZero", bits(0x3FFF - 150, top_bit), 0x1p-150, 0.0f},
-    {"NoDoubleRoundingBelowTheSingleRange", bits(0x3FFF - 150, top_bit | 0x10), 0x1p-150,
-     smallest_single},
-    {"SingleOverflowAtHalfway", SoftExtended{static_cast<double>(FLT_MAX) + 0x1p103},
-     static_cast<double>(FLT_MAX) + 0x1p103, single_infinity},
-    {"JustBelowSingleOverflow", SoftExtended{static_cast<double>(FLT_MAX) + 0x1p102},
-     static_cast<double>(FLT_MAX) + 0x1p102, FLT_MAX},
-    {"DoubleOverflow", bits(0x3FFF + 1024, top_bit), std::numeric_limits<double>::infinity(),
-     single_infinity},
-    {"NegativeInfinity", bits(0xFFFF, top_bit), -std::numeric_limits<double>::infinity(),
-     -single_infinity},
-};
-
-INSTANTIATE_TEST_SUITE_P(Extended, NarrowingTest, testing::ValuesIn(narrowings),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // Widening is exact, so rounding back gives every Double, Single and Integer unchanged;

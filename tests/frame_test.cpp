@@ -17,8 +17,11 @@
 
 #include "console/console.hpp"
 #include "detail/float_chars.hpp"
-#include "detail/number.hpp"
+#include "detail/format.hpp"
+#include "detail/input.hpp"
+#include "detail/output.hpp"
 #include "detail/platform.hpp"
+#include "detail/scan.hpp"
 
 namespace {
 
@@ -52,6 +55,13 @@ std::string reference_general6(double value) {
 }
 double reference_decimal(const std::string &number) { return std::strtod(number.c_str(), nullptr); }
 #endif
+
+// strtof rounds a hexadecimal text exactly, and "%a" writes a Double exactly.
+float single_of_exact(double value) {
+    char exact[64];
+    std::snprintf(exact, sizeof exact, "%a", value);
+    return std::strtof(exact, nullptr);
+}
 
 struct Formatted {
     double value;
@@ -183,14 +193,13 @@ TEST(FormatTest, IntegersInOrderAreWrittenAsTheirOwnDigits) {
 // straddle refills.
 struct StringInput {
     explicit StringInput(std::string text, std::size_t capacity = 3)
-        : text(std::move(text)),
-          input(
-              [this](std::span<char> buffer) {
-                  const std::size_t n = this->text.copy(buffer.data(), buffer.size(), offset);
-                  offset += n;
-                  return n;
-              },
-              capacity) {}
+        : text(std::move(text)), input(fill, this, capacity) {}
+    static std::size_t fill(void *context, std::span<char> buffer) {
+        auto &source = *static_cast<StringInput *>(context);
+        const std::size_t n = source.text.copy(buffer.data(), buffer.size(), source.offset);
+        source.offset += n;
+        return n;
+    }
     std::string rest() {
         std::string left;
         for (int c = input.peek(); c != Input::end_of_input; c = input.peek()) {
@@ -248,10 +257,12 @@ TEST_P(ScanTest, TakesTheLongestRunAndLeavesTheRest) {
     }
 }
 
-const std::string long_run(console::longest_number + 1, '7');
-// Runs of exactly the longest length, which fill the scanner's room to the last byte:
-// 1 followed by zeros and an exponent that takes them back, or far below the subnormals.
-const std::string longest_zeros(console::longest_number - 7, '0');
+// Runs of any length are read whole: far longer than strtod is ever given (the scanner
+// then holds them condensed), or exactly as long, which fills that copy to the last byte.
+const std::string long_run(5000, '7');
+const std::string many_zeros(5000, '0');
+const std::string longest_zeros(console::longest_strtod_run - 7, '0');
+const std::string many_threes = "0." + std::string(5000, '3');
 
 const Scan scans[] = {
     {"Plain", Kind::integer, "42", ScanError::none, 42, ""},
@@ -275,8 +286,11 @@ const Scan scans[] = {
     {"DoubleSign", Kind::integer, "--5", ScanError::not_a_number, 0, "-5"},
     {"Empty", Kind::integer, "", ScanError::end_of_input, 0, ""},
     {"OnlySpace", Kind::integer, " \n ", ScanError::end_of_input, 0, ""},
-    {"TooLong", Kind::integer, long_run + "\n", ScanError::too_long, 0, "7\n"},
-    {"Longest", Kind::integer, std::string(console::longest_number - 2, '0') + "12\n",
+    {"ManyDigits", Kind::integer, long_run + "\n", ScanError::out_of_range, 0, "\n"},
+    {"ManyZerosThenSeven", Kind::integer, many_zeros + "7\n", ScanError::none, 7, "\n"},
+    {"ManyZerosThenSmallest", Kind::integer, "-" + many_zeros + "2147483648,", ScanError::none,
+     -2147483648.0, ","},
+    {"Longest", Kind::integer, std::string(console::longest_strtod_run - 2, '0') + "12\n",
      ScanError::none, 12, "\n"},
     {"Fraction", Kind::floating, "2.5 ", ScanError::none, 2.5, " "},
     {"NoIntegerPart", Kind::floating, "-.5", ScanError::none, -0.5, ""},
@@ -298,7 +312,17 @@ const Scan scans[] = {
     {"NoInfinityWord", Kind::floating, "inf", ScanError::not_a_number, 0, "inf"},
     {"NoHexadecimal", Kind::floating, "0x10", ScanError::none, 0, "x10"},
     {"DoubleEnd", Kind::floating, "\n", ScanError::end_of_input, 0, ""},
-    {"DoubleTooLong", Kind::floating, "0." + long_run, ScanError::too_long, 0, "777"},
+    {"ManyFractionDigits", Kind::floating, many_threes + "\n", ScanError::none,
+     std::strtod(many_threes.c_str(), nullptr), "\n"},
+    {"ManyZerosOfNegativeZero", Kind::floating, "-0." + many_zeros + "e9", ScanError::none, -0.0,
+     ""},
+    {"ZerosTakenBackByTheExponent", Kind::floating, "0." + many_zeros + "25e5002", ScanError::none,
+     25, ""},
+    {"DigitsTakenBackByTheExponent", Kind::floating, "25" + many_zeros + "e-5001", ScanError::none,
+     2.5, ""},
+    {"ExponentOfManyDigits", Kind::floating, "1e+" + many_zeros + "5", ScanError::none, 1e5, ""},
+    {"HugeExponent", Kind::floating, "0.1e" + long_run, ScanError::out_of_range, 0, ""},
+    {"HugeNegativeExponent", Kind::floating, "-9e-" + long_run, ScanError::none, -0.0, ""},
     {"LongestDouble", Kind::floating, "1" + longest_zeros + "e-4089\n", ScanError::none, 1, "\n"},
     {"LongestUnderflow", Kind::floating, "1" + longest_zeros + "e-4500\n", ScanError::none, 0,
      "\n"},
@@ -337,6 +361,70 @@ TEST(ScanTest, DecimalsReadAsTheStandardLibraryReadsThem) {
             std::signbit(scanned.value) != std::signbit(expected)) {
             ADD_FAILURE() << number << " is read as " << scanned.value;
             ++disagreements;
+        }
+    }
+}
+
+// Runs of thousands of characters read as the C library reads them, through a buffer
+// they straddle and one they fit in. The hardest are halfway points between neighbouring
+// Doubles, written out exactly: as they are (a tie, to even), or nudged up or down by a
+// digit thousands of places further on, which only a digit kept for the rest can show.
+// The Single is that Double rounded once, as strtof rounds the Double's exact value.
+TEST(ScanTest, LongRunsReadAsTheCLibraryReadsThem) {
+    std::mt19937_64 random(20261222);
+    const auto digits = [&random](std::size_t count) {
+        std::string text;
+        for (std::size_t k = 0; k < count; ++k) {
+            text += static_cast<char>('0' + random() % 10);
+        }
+        return text;
+    };
+    int disagreements = 0;
+    for (int i = 0; i < 600 && disagreements < 10; ++i) {
+        std::string number;
+        if (i % 4 == 0) {
+            // Leading zeros, digits, a point among them and an exponent, all of any length.
+            number = std::string(random() % 3000, '0') + digits(1 + random() % 6000);
+            number.insert(random() % number.size(), ".");
+            number += "e" + std::to_string(static_cast<int>(random() % 12000) - 6000);
+        } else {
+            double low;
+            do {
+                const std::uint64_t bits = random() >> 1; // positive, any exponent
+                std::memcpy(&low, &bits, sizeof low);
+            } while (!std::isfinite(std::nextafter(low, infinity)));
+            // One bit more than a Double: exact in an extended or a quadruple long double.
+            const long double middle = (static_cast<long double>(low) +
+                                        static_cast<long double>(std::nextafter(low, infinity))) /
+                                       2;
+            char exact[1100];
+            std::snprintf(exact, sizeof exact, "%.1000Le", middle);
+            std::string mantissa(exact, std::strchr(exact, 'e'));
+            const std::string exponent = std::strchr(exact, 'e');
+            mantissa.erase(mantissa.find_last_not_of('0') + 1);
+            if (i % 4 == 2) {
+                mantissa += std::string(random() % 5000, '0') + "1";
+            } else if (i % 4 == 3) {
+                --mantissa.back(); // the last digit is not 0
+                mantissa += std::string(random() % 5000, '9');
+            }
+            number = mantissa + exponent;
+        }
+        const double expected = std::strtod(number.c_str(), nullptr);
+        for (const std::size_t capacity : {std::size_t{3}, std::size_t{1} << 16}) {
+            StringInput source(number + "\n", capacity);
+            const auto scanned = console::scan_double(source.input);
+            if (scanned.error !=
+                    (std::isinf(expected) ? ScanError::out_of_range : ScanError::none) ||
+                (scanned.error == ScanError::none &&
+                 (std::memcmp(&scanned.value, &expected, sizeof expected) != 0 ||
+                  console::to_single(scanned.value) != single_of_exact(expected))) ||
+                source.rest() != "\n") {
+                ADD_FAILURE() << number.substr(0, 60) << "... (" << number.size()
+                              << " characters) is read as " << scanned.value << ", strtod gives "
+                              << expected;
+                ++disagreements;
+            }
         }
     }
 }
@@ -413,14 +501,155 @@ TEST(InputTest, DroppingALineTakesOnlyWhatWasDelivered) {
 
 TEST(InputTest, EndOfInputStaysTheEnd) {
     int fills = 0;
-    Input input([&](std::span<char>) -> std::size_t {
-        ++fills;
-        return 0;
-    });
+    Input input(
+        [](void *context, std::span<char>) -> std::size_t {
+            ++*static_cast<int *>(context);
+            return 0;
+        },
+        &fills);
     EXPECT_EQ(input.peek(), Input::end_of_input);
     EXPECT_EQ(input.peek(), Input::end_of_input);
     EXPECT_EQ(fills, 1);
 }
+
+// The output buffer's edges, in a buffer small enough to reach them exactly: it holds
+// the capacity's bytes; a number that starts before the end runs on into the room past
+// it; a flush sends everything buffered, in one piece, and leaves the buffer empty.
+using SmallOutput = console::Output<2 * console::longest_formatted + 8>;
+constexpr std::size_t capacity = SmallOutput::capacity;
+
+struct OutputStep {
+    enum { put, text, line_feed, number } what;
+    std::string bytes; // the byte put, the text, or the number's characters
+};
+
+struct OutputCase {
+    const char *name;
+    console::Lines lines;
+    std::vector<OutputStep> steps;
+    std::vector<std::string> flushes; // what the steps flushed, in order
+    std::string left;                 // still buffered after them
+};
+
+void PrintTo(const OutputCase &output, std::ostream *out) { *out << output.name; }
+
+class OutputTest : public testing::TestWithParam<OutputCase> {};
+
+TEST_P(OutputTest, FlushesAtTheEdgesOfItsCapacity) {
+    const OutputCase &test = GetParam();
+    std::vector<std::string> flushes;
+    {
+        SmallOutput output(
+            [](void *context, std::string_view bytes) {
+                static_cast<std::vector<std::string> *>(context)->emplace_back(bytes);
+            },
+            &flushes, test.lines);
+        for (const OutputStep &step : test.steps) {
+            switch (step.what) {
+            case OutputStep::put:
+                output.put(step.bytes.front());
+                break;
+            case OutputStep::text:
+                output.append(step.bytes);
+                break;
+            case OutputStep::line_feed:
+                output.line_feed();
+                break;
+            case OutputStep::number:
+                output.format([&step](std::span<char, console::longest_formatted> room) {
+                    return step.bytes.copy(room.data(), room.size());
+                });
+                break;
+            }
+        }
+        EXPECT_EQ(flushes, test.flushes);
+        EXPECT_EQ(output.buffered(), test.left.size());
+    }
+    // The end flushes what is left, and nothing when nothing is.
+    const std::vector<std::string> at_end(flushes.begin() + test.flushes.size(), flushes.end());
+    EXPECT_EQ(at_end,
+              test.left.empty() ? std::vector<std::string>{} : std::vector<std::string>{test.left});
+}
+
+std::vector<OutputStep> puts(std::size_t count, char byte = 'a') {
+    return std::vector<OutputStep>(count, {OutputStep::put, std::string(1, byte)});
+}
+
+std::vector<OutputStep> operator+(std::vector<OutputStep> steps, const OutputStep &step) {
+    steps.push_back(step);
+    return steps;
+}
+
+const std::string a_s(capacity, 'a');
+const std::string longest_double = "-1.79769e+308";
+using console::Lines;
+
+const OutputCase output_cases[] = {
+    {"PutsShortOfTheCapacityStay", Lines::buffered, puts(capacity - 1), {}, a_s.substr(1)},
+    {"ThePutThatFillsItFlushes", Lines::buffered, puts(capacity), {a_s}, ""},
+    {"TextThatFitsStays",
+     Lines::buffered,
+     {{OutputStep::text, a_s.substr(5)}, {OutputStep::text, "bbbb"}},
+     {},
+     a_s.substr(5) + "bbbb"},
+    {"TextThatWouldFillItFlushesWhatCameBefore",
+     Lines::buffered,
+     {{OutputStep::text, a_s.substr(5)}, {OutputStep::text, "bbbbb"}},
+     {a_s.substr(5)},
+     "bbbbb"},
+    {"TextOfTheCapacityGoesStraightOut",
+     Lines::buffered,
+     {{OutputStep::put, "x"}, {OutputStep::text, a_s}},
+     {"x", a_s},
+     ""},
+    {"NumberShortOfTheEndStays",
+     Lines::buffered,
+     puts(capacity - 6) + OutputStep{OutputStep::number, "12345"},
+     {},
+     a_s.substr(6) + "12345"},
+    {"NumberEndingAtTheEndFlushes",
+     Lines::buffered,
+     puts(capacity - 5) + OutputStep{OutputStep::number, "12345"},
+     {a_s.substr(5) + "12345"},
+     ""},
+    {"NumberAcrossTheEndFlushesWhole",
+     Lines::buffered,
+     puts(capacity - 2) + OutputStep{OutputStep::number, "12345"},
+     {a_s.substr(2) + "12345"},
+     ""},
+    {"LongestNumberFromTheLastByte",
+     Lines::buffered,
+     puts(capacity - 1) + OutputStep{OutputStep::number, longest_double},
+     {a_s.substr(1) + longest_double},
+     ""},
+    {"LineFeedsStayUntilItIsFull",
+     Lines::buffered,
+     {{OutputStep::text, "ab"},
+      {OutputStep::line_feed, ""},
+      {OutputStep::put, "c"},
+      {OutputStep::line_feed, ""}},
+     {},
+     "ab\nc\n"},
+    {"LineFeedThatFillsItFlushes",
+     Lines::buffered,
+     puts(capacity - 1) + OutputStep{OutputStep::line_feed, ""},
+     {a_s.substr(1) + "\n"},
+     ""},
+    {"LinesShownAtOnce",
+     Lines::shown_at_once,
+     {{OutputStep::text, "ab"},
+      {OutputStep::line_feed, ""},
+      {OutputStep::put, "c"},
+      {OutputStep::line_feed, ""},
+      {OutputStep::put, "d"}},
+     {"ab\n", "c\n"},
+     "d"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Edges, OutputTest, testing::ValuesIn(output_cases),
+                         [](const testing::TestParamInfo<OutputCase> &info) {
+                             return info.param.name;
+                         });
 
 TEST(RoundingTest, SingleBeyondItsRangeIsInfinite) {
     EXPECT_EQ(console::to_single(1e39), std::numeric_limits<float>::infinity());

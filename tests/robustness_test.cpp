@@ -15,16 +15,6 @@
 #include "process.hpp"
 #include "programs.hpp"
 
-namespace {
-
-using testing_support::Launch;
-using testing_support::Outcome;
-using testing_support::run;
-
-using cases::Program;
-
-} // namespace
-
 namespace cases {
 // Found by GoogleTest next to the type it prints.
 void PrintTo(const Program &program, std::ostream *out) { *out << program.name; }
@@ -32,7 +22,10 @@ void PrintTo(const Program &program, std::ostream *out) { *out << program.name; 
 
 namespace {
 
-std::vector<Program> programs() { return {cases::programs().begin(), cases::programs().end()}; }
+using cases::Program;
+using testing_support::Launch;
+using testing_support::Outcome;
+using testing_support::run;
 
 std::string test_name(std::string_view program) {
     std::string name(program);
@@ -157,7 +150,7 @@ class Answers {
             return bytes;
         }
         case 12:
-            return std::string(static_cast<std::size_t>(pick(4090, 5000)), '7'); // too long
+            return std::string(static_cast<std::size_t>(pick(4090, 5000)), '7'); // beyond any range
         case 13:
             return std::string(static_cast<std::size_t>(pick(4090, 5000)), '0') + "1";
         case 14:
@@ -221,7 +214,8 @@ TEST_P(RandomDialogueTest, EndsCleanlyOnAnyInput) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryProgram, RandomDialogueTest, testing::ValuesIn(programs()),
+INSTANTIATE_TEST_SUITE_P(EveryProgram, RandomDialogueTest,
+                         testing::ValuesIn(cases::programs().begin(), cases::programs().end()),
                          [](const testing::TestParamInfo<Program> &info) {
                              return test_name(info.param.name);
                          });

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # ./run as a person meets it, in parts that run side by side: asked for help or given
 # what it cannot run; on a fresh tree started four times at once; without GoogleTest;
-# with a build folder broken in the ways a person breaks one. Each part works on its
+# with a build folder broken in the ways a person breaks one; with a typo in a program. Each part works on its
 # own copies of the sources, so the build folder of the tree under test is never
 # touched; a part named after another reuses the tree that one left.
 # Usage: run_test.sh SOURCE_ROOT WORK_FOLDER PART
@@ -92,7 +92,18 @@ sum-two extra|run: the programs take no arguments
 --web extra|run: --web takes no arguments
 --web --help|run: --web takes no arguments
 --web-typo|run: unknown option '--web-typo'; ./run --help lists the options and the programs
+-- sum-two extra|run: the programs take no arguments
+-- --help|run: unknown program '--help'; ./run --help lists the programs
+-- sum-tow|run: unknown program 'sum-tow'; did you mean: sum-two?
 CASES
+    # A name far longer than any program's is refused at once, shown cut.
+    long=$(printf 'a%.0s' {1..100000})
+    started=$SECONDS
+    run_with "" "$tree/run" "$long"
+    expected="run: unknown program '$(printf 'a%.0s' {1..44})...' (100000 characters); ./run --help lists the programs"
+    ((status == 2)) && [[ $err == "$expected" ]] ||
+        fail "./run with a name of 100000 letters: status $status, '${err:0:200}'"
+    ((SECONDS - started < 5)) || fail "./run took $((SECONDS - started)) s to refuse a name of 100000 letters"
     [[ ! -e $tree/build && ! -e $tree/build-web ]] || fail "a refused ./run built something"
     ;;
 first-use)
@@ -124,6 +135,7 @@ up-to-date)
     [[ $err == *"run: building squares"* ]] || fail "the build of squares was silent: '$err'"
     expect_run "./run squares again" 0 "400" "" "$tree/run" squares
     [[ $err != *building* ]] || fail "an up-to-date program was built again: '$err'"
+    expect_run "./run -- squares" 0 "400" "" "$tree/run" -- squares
 
     # Through symbolic links, absolute and relative.
     mkdir "$work/links"
@@ -184,6 +196,34 @@ moved)
     rm -rf "$2/failed-configure"
     expect_run "./run with the build folder of a tree that is gone" 0 "7+5=12" '7\n5\n' \
         "$work/other/run" sum-two
+    ;;
+typo)
+    # A source that does not compile is not a broken build: the compiler's error comes
+    # at once, file and line first, and build/ is left as it is.
+    tree=$work/plain
+    copy_tree "$tree"
+    expect_run "./run sum-two to build it" 0 "7+5=12" '7\n5\n' "$tree/run" sum-two
+    cp "$tree/build/CMakeCache.txt" "$work/cache"
+    source=$tree/calculations/sum-two.cpp
+    cp "$source" "$work/sum-two.cpp"
+    while IFS='|' read -r change first_line; do
+        cp "$work/sum-two.cpp" "$source"
+        sed -i "$change" "$source"
+        grep -qvxFf "$work/sum-two.cpp" "$source" || fail "the change '$change' changed nothing"
+        run_with "" "$tree/run" sum-two
+        mapfile -t said <<<"$err"
+        ((status == 1)) && [[ ${said[0]} == "run: building sum-two" && ${said[1]} == $first_line* &&
+            ${said[-1]} == "run: building sum-two failed" && $err != *repairing* &&
+            $err != *"make["* ]] || fail "./run after '$change': status $status, errors '$err'"
+        cmp -s "$work/cache" "$tree/build/CMakeCache.txt" ||
+            fail "./run after '$change' configured build/ again"
+    done <<'CASES'
+s/write(sum);/write(sum)/|calculations/sum-two.cpp:15:15: error:
+s/write(sum);/write(total);/|calculations/sum-two.cpp:15:11: error:
+s/^int main/int mian/|/usr/bin/ld:
+CASES
+    cp "$work/sum-two.cpp" "$source"
+    expect_run "./run sum-two mended" 0 "7+5=12" '7\n5\n' "$tree/run" sum-two
     ;;
 read-only)
     # A clone that cannot be written to (another user's, a read-only mount): a built,

@@ -6,6 +6,7 @@
 // Output goes out as it is written; a read waits for standard input. At a terminal the
 // terminal does the line editing, and the pause takes one key in raw mode.
 const fs = require('fs');
+const {InputQueue} = require('./input-queue.js');
 
 const [modulePath, name, closed = '', ignoredMask = '0'] = process.argv.slice(2);
 const isClosed = (stream) => closed.includes(String(stream));
@@ -20,7 +21,8 @@ const wasm = new WebAssembly.Module(fs.readFileSync(modulePath.replace(/\.js$/, 
 // Standard input, read ahead as it comes. A terminal is read through node's stream,
 // which can switch it to raw mode for the pause; anything else straight from the file,
 // so that its errors (a directory, a write-only descriptor) are seen as errors.
-const input = {chunks: [], ended: false, error: null, waiting: null, keyWaiting: null};
+const input = new InputQueue();
+let keyWaiting = null; // the pause, waiting for a key
 const terminal = !isClosed(0) && require('tty').isatty(0);
 
 // A terminal that has hung up (its window closed) no longer answers as one. Node reads
@@ -47,7 +49,7 @@ function inForeground() {
     const fields = fs.readFileSync('/proc/self/stat', 'utf8').replace(/^.*\) /s, '').split(' ');
     return fields[5] === '-1' || fields[5] === fields[2];
   } catch {
-    return true; // no /proc: taken as in the foreground, as before
+    return true; // no /proc to ask: the pause acts as a program in the foreground would
   }
 }
 
@@ -74,7 +76,7 @@ function dropTypedAhead() {
 }
 
 function enterKeyMode() {
-  if (!input.keyWaiting || process.stdin.isRaw) {
+  if (!keyWaiting || process.stdin.isRaw) {
     return;
   }
   if (inForeground()) {
@@ -86,7 +88,7 @@ function enterKeyMode() {
   // being brought back is a continue. A little later, so that the signals that came
   // with this one (kill %1 sends its signal, then a continue) are seen first.
   setTimeout(() => {
-    if (input.keyWaiting && !inForeground()) {
+    if (keyWaiting && !inForeground()) {
       process.kill(process.pid, 'SIGTTIN');
     }
   }, 20);
@@ -138,7 +140,7 @@ function onStop() {
 // After any stop, also one that cannot be caught: the shell may have put its own modes
 // back meanwhile, so raw mode is set again, not trusted.
 function onContinue() {
-  if (input.keyWaiting && process.stdin.isRaw && inForeground()) {
+  if (keyWaiting && process.stdin.isRaw && inForeground()) {
     process.stdin.setRawMode(false);
   }
   enterKeyMode();
@@ -172,31 +174,30 @@ const signalKeys = {3: 'SIGINT', 28: 'SIGQUIT', 26: 'SIGTSTP'};
 
 function arrived(chunk) {
   const signal = signalKeys[chunk[0]];
-  if (input.keyWaiting && signal && ignores(signal)) {
+  if (keyWaiting && signal && ignores(signal)) {
     return; // the signal of that key would be ignored: it is no key either
   }
-  if (input.keyWaiting && signal === 'SIGTSTP') {
+  if (keyWaiting && signal === 'SIGTSTP') {
     onStop();
     return;
   }
-  if (input.keyWaiting) {
-    const done = input.keyWaiting;
+  if (keyWaiting) {
+    const done = keyWaiting;
     releasePause();
-    input.keyWaiting = null;
+    keyWaiting = null;
     if (signal) {
       endBy(signal);
     }
     done();
     return;
   }
-  input.chunks.push(chunk);
-  serve();
+  input.push(chunk);
+  input.serve();
 }
 
 function ended(error) {
-  input.error = error;
-  input.ended = true;
-  serve();
+  input.end(error);
+  input.serve();
 }
 
 function readFile() {
@@ -218,12 +219,12 @@ if (isClosed(0)) {
 } else if (terminal) {
   process.stdin.on('data', arrived);
   process.stdin.on('end', () => {
-    if (input.keyWaiting) {
+    if (keyWaiting) {
       // The pause's read has come back without a key: the pause is over, as a native
       // program's is.
-      const done = input.keyWaiting;
+      const done = keyWaiting;
       releasePause();
-      input.keyWaiting = null;
+      keyWaiting = null;
       done();
       return;
     }
@@ -231,26 +232,6 @@ if (isClosed(0)) {
   });
 } else {
   readFile();
-}
-
-function serve() {
-  if (!input.waiting || (input.chunks.length === 0 && !input.ended)) {
-    return;
-  }
-  const {size, deliver} = input.waiting;
-  input.waiting = null;
-  if (input.chunks.length === 0) {
-    deliver(new Uint8Array(0), input.error);
-    return;
-  }
-  const chunk = input.chunks[0];
-  if (chunk.length <= size) {
-    input.chunks.shift();
-    deliver(chunk);
-  } else {
-    input.chunks[0] = chunk.subarray(size);
-    deliver(chunk.subarray(0, size));
-  }
 }
 
 // Node ignores the signal of the file-size limit, so that a write past it fails
@@ -281,13 +262,10 @@ function writeAll(stream, bytes) {
 
 const host = {
   isTerminal: (stream) => !isClosed(stream) && require('tty').isatty(stream),
-  read(size, deliver) {
-    input.waiting = {size, deliver};
-    serve();
-  },
+  read: (size, deliver) => input.read(size, deliver),
   waitForKey(done) {
-    input.chunks = []; // what was typed ahead does not count
-    input.keyWaiting = done;
+    input.drop(); // what was typed ahead does not count
+    keyWaiting = done;
     holdPause();
   },
   write: writeAll,

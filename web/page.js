@@ -6,12 +6,13 @@
 // ends it, unechoed. Each run is a fresh instance of the one module.
 //
 // Beside the dialogue, the program's source marks the line the program stands at, and
-// each run is kept as steps (every frame operation: a write, a line break, a read, the
-// pause, the end) that the replay shows one by one, the screen as it was after each.
+// each run is kept as steps (every statement, condition and increment as it starts, and
+// every frame operation: web/step-log.js) that the replay shows one by one, with the
+// screen and the variables as they were after each.
 
 const columns = 80; // the most the programs are written for; fewer on a narrow screen
 const rows = 24;
-const keptSteps = 20000;
+const keptSteps = 1000000;
 const keptBytes = 4 << 20; // what the screens of the kept steps may hold, at most
 // Flow control: a program can write far faster than the terminal takes it in, which
 // drops what it cannot hold. After every so many bytes written the terminal is asked to
@@ -71,9 +72,19 @@ const previous = document.getElementById('previous');
 const next = document.getElementById('next');
 const slider = document.getElementById('slider');
 const stepText = document.getElementById('step');
+const stepHelp = stepText.textContent;
+const first = document.getElementById('first');
+const last = document.getElementById('last');
+const previousOutput = document.getElementById('previous-output');
+const sentence = document.getElementById('step-sentence');
+const share = document.getElementById('share-step');
+const shareNote = document.getElementById('share-note');
+const variableRows = document.querySelector('#variables tbody');
+const noVariables = document.getElementById('no-variables');
 const liveElement = document.getElementById('terminal');
 const replayElement = document.getElementById('replay-terminal');
 const encoder = new TextEncoder();
+const decoder = new TextDecoder();
 
 // A screen afresh, queued after what the terminal has still to show. Backspace there
 // goes back over the end of a wrapped line (reverse wraparound), so that the echo of an
@@ -120,9 +131,7 @@ reader.addEventListener('change', () => {
 liveElement.addEventListener('click', () => terminal.focus());
 
 // The module is fetched and compiled once; every run instantiates it anew.
-const compiled = fetch('console.wasm')
-  .then((response) => response.arrayBuffer())
-  .then((bytes) => WebAssembly.compile(bytes));
+const compiled = siteFiles.module('console.wasm');
 
 // Calls fn once the page has had a turn for its events and drawing: sooner than a
 // timer, which browsers delay by 4 ms once nested.
@@ -151,19 +160,20 @@ class Run {
   constructor(name) {
     this.name = name;
     this.line = []; // the characters typed since the last line was handed over
-    this.lines = []; // what Enter or Ctrl-D handed over, not yet read: byte arrays
-    this.reader = null; // a read waiting for a line: {size, deliver}
+    this.input = new InputQueue(); // the lines Enter or Ctrl-D handed over, and the read
     this.keyWaiter = null; // the pause waiting for a key
     this.ended = false;
     // What the terminal was given, in order (the program's output and the echo), as
     // chunks, kept only as far as the kept steps need it.
     this.chunks = [];
     this.logged = 0;
-    this.full = false; // no more steps are kept
     this.needed = Infinity; // how much of the log the kept steps show
-    this.steps = []; // {kind, line, end}: end is where its screen ends in the log
-    this.sourceLine = 0; // the line of the operation the program is in
-    this.lastKind = -1;
+    this.log = new StepLog(consoleSteps[name], keptSteps);
+    this.sourceLine = 0; // the line of the step the program is in
+    // The keys typed, each with the number of the wait it was typed at (a read that
+    // waited, or the pause), so that a link can replay them.
+    this.keys = [];
+    this.waits = 0;
     this.unchecked = 0; // bytes written since the terminal was last asked to say
     this.checks = 0; // the terminal's answers still to come
     this.held = null; // the way on of a program held until the terminal catches up
@@ -191,8 +201,8 @@ class Run {
     const part = bytes.subarray(0, Math.min(bytes.length, this.needed - this.logged));
     this.chunks.push(part);
     this.logged += part.length;
-    if (!this.full && this.logged > keptBytes) {
-      this.keepOnly(this.steps.length);
+    if (!this.log.full && this.logged > keptBytes) {
+      this.keepOnly();
     }
   }
 
@@ -226,37 +236,46 @@ class Run {
     };
   }
 
-  // An operation begins: the one before it has ended, with what it had written and
-  // the buffer still holds.
+  // An operation begins: the steps before it have ended, with what they had written
+  // and the buffer still holds.
   begin(kind, line, buffered) {
-    this.closeStep(this.logged + buffered);
+    this.log.frame(kind, line, this.logged + buffered);
     this.sourceLine = line;
-    this.lastKind = kind;
-    if (!this.full) {
-      if (this.steps.length === keptSteps) {
-        this.keepOnly(keptSteps);
-      } else {
-        this.steps.push({kind, line, end: -1});
-      }
+    this.keepScreens();
+  }
+
+  // What the instrumented program tells of its statement steps (web/trace.cpp).
+  trace() {
+    const {log} = this;
+    return {
+      step: (point) => {
+        log.statement(point);
+        this.sourceLine = log.liveLine;
+      },
+      verdict: (value) => log.verdict(value),
+      value: (slot, high, low) => log.value(slot, high, low),
+      leave: (slot) => log.leave(slot),
+    };
+  }
+
+  // Once no more steps are kept, only the log their screens show.
+  keepScreens() {
+    const {log} = this;
+    if (log.full && this.needed === Infinity && log.resolved === log.count) {
+      this.keepOnly();
     }
   }
 
-  closeStep(end) {
-    const last = this.steps.at(-1);
-    if (last && last.end < 0) {
-      last.end = end;
+  // Stops keeping steps: those kept so far whose screens are complete stay, with the
+  // part of the log they show.
+  keepOnly() {
+    const {log} = this;
+    let count = log.resolved;
+    while (count > 0 && log.ends[count - 1] > keptBytes) {
+      count--;
     }
-  }
-
-  // Stops keeping steps: those kept so far stay, with the part of the log they show.
-  keepOnly(count) {
-    this.full = true;
-    this.steps.length = Math.min(this.steps.length, count);
-    while (this.steps.length > 0 && (this.steps.at(-1).end < 0 ||
-           this.steps.at(-1).end > keptBytes)) {
-      this.steps.pop();
-    }
-    const needed = this.steps.length > 0 ? this.steps.at(-1).end : 0;
+    log.keepOnly(count);
+    const needed = count > 0 ? log.ends[count - 1] : 0;
     this.needed = needed;
     let total = 0;
     const kept = [];
@@ -272,33 +291,29 @@ class Run {
     this.logged = total;
   }
 
-  // Where a run that ended with this status ended: at an early end's call, at main's
-  // return, or where the input ran out.
-  endLine(code) {
-    return this.lastKind !== stepKinds.indexOf('end') && code === 0 ? returnLine : this.sourceLine;
-  }
-
-  // The run has ended: its last step too. A return from main is a step of its own,
-  // at the return; so is an end from within a read, there.
+  // The run has ended: its last step too. A return from main and end_now() are steps
+  // of their own; an end from within a read (the input ran out) is one more, there.
   closeSteps(code) {
-    if (this.full) {
-      return;
+    const {log} = this;
+    const last = log.count > 0 ? log.step(log.count - 1) : null;
+    const ended = last && (last.frame === 'end' || (last.point && last.point.kind === 'return'));
+    if (code !== null && !ended && !log.full) {
+      log.frame(stepKinds.indexOf('end'), this.sourceLine, this.logged);
     }
-    this.closeStep(this.logged);
-    if (this.lastKind !== stepKinds.indexOf('end') && code !== null) {
-      if (this.steps.length < keptSteps) {
-        this.steps.push({kind: stepKinds.indexOf('end'), line: this.endLine(code),
-          end: this.logged});
-      } else {
-        this.full = true;
-      }
-    }
+    log.resolve(log.count, this.logged);
+    this.keepScreens();
   }
 
   // Keys from the terminal, as the bytes it sends.
   type(data) {
     if (this.ended) {
       return;
+    }
+    const wait = this.input.waiting || this.keyWaiter ? this.waits - 1 : this.waits;
+    if (this.keys.length > 0 && this.keys.at(-1)[0] === wait) {
+      this.keys.at(-1)[1] += data;
+    } else {
+      this.keys.push([wait, data]);
     }
     if (this.keyWaiter) {
       this.pauseKey(data);
@@ -351,27 +366,18 @@ class Run {
 
   handOver(text) {
     this.line = [];
-    this.lines.push(encoder.encode(text));
+    this.input.push(encoder.encode(text));
   }
 
   // A read takes at most what is left of the first line handed over, as a terminal's
   // read does; an empty line is the end of input.
   serve() {
-    if (!this.reader || this.lines.length === 0) {
+    if (!this.input.ready()) {
       return;
     }
-    const {size, deliver} = this.reader;
-    this.reader = null;
     document.body.dataset.state = 'running';
     status.textContent = 'Executando ' + this.name + '...';
-    const first = this.lines[0];
-    if (first.length <= size) {
-      this.lines.shift();
-      deliver(first);
-    } else {
-      this.lines[0] = first.subarray(size);
-      deliver(first.subarray(0, size));
-    }
+    this.input.serve();
   }
 
   pauseKey(data) {
@@ -401,17 +407,41 @@ class Run {
     this.closeSteps(code);
     this.ended = true;
     if (code !== null) {
-      this.sourceLine = this.endLine(code);
       markLine(this.sourceLine);
     }
-    this.reader = null;
+    this.input.waiting = null;
     this.keyWaiter = null;
     status.textContent = message;
     document.body.dataset.state = 'ended';
-    updateReplay();
+    this.settled();
     if (!replaying) {
       again.focus();
     }
+  }
+
+  // The program waits, or has ended: the page catches up with it.
+  settled() {
+    updateReplay();
+    if (!replaying) {
+      showLive();
+    }
+    if (this.script && this.script.length === 0) {
+      const done = this.scriptDone;
+      this.script = null;
+      done();
+    }
+  }
+
+  // A wait begins: the keys a link gives for it are typed, as a person would.
+  waited() {
+    this.waits++;
+    const wait = this.waits - 1;
+    while (this.script && this.script.length > 0 && this.script[0][0] <= wait) {
+      const [, keys] = this.script.shift();
+      setTimeout(() => this.type(keys), 0);
+      return;
+    }
+    this.settled();
   }
 
   // What the module calls, through platform-web.
@@ -419,25 +449,25 @@ class Run {
     return {
       isTerminal: () => true,
       read: (size, deliver) => {
-        this.reader = {size, deliver};
+        this.input.wait(size, deliver);
         this.serve();
-        if (this.reader) {
+        if (this.input.waiting) {
           markLine(this.sourceLine);
           document.body.dataset.state = 'waiting';
           status.textContent = this.name + ' espera uma resposta: digite-a e tecle Enter.';
-          updateReplay();
+          this.waited();
         }
       },
       waitForKey: (done) => {
         this.line = []; // what was typed ahead does not count
-        this.lines = [];
+        this.input.drop();
         this.keyWaiter = done;
         // The pause writes nothing: its screen is complete as it starts waiting.
-        this.closeStep(this.logged);
+        this.log.resolve(this.log.count, this.logged);
         markLine(this.sourceLine);
         document.body.dataset.state = 'pause';
         status.textContent = this.name + ' terminou o trabalho e espera uma tecla para terminar.';
-        updateReplay();
+        this.waited();
       },
       write: (stream, bytes) => {
         this.show(bytes);
@@ -447,6 +477,7 @@ class Run {
         this.begin(kind, line, buffered);
         return this.hold();
       },
+      trace: this.trace(),
       // The program may end while it runs on from a read: onExit has said so.
       resume: (wakeUp, value) => {
         if (this.ended) {
@@ -465,9 +496,14 @@ class Run {
   }
 }
 
-// The step kinds, in the frame's order, and what the replay calls them.
+// The step kinds, in the frame's order, and what the replay calls them and the
+// statement steps.
 const stepKinds = ['write', 'line_break', 'read', 'pause', 'end'];
-const stepNames = ['escrita', 'quebra de linha', 'leitura', 'pausa final', 'fim'];
+const stepNames = {write: 'escrita', line_break: 'quebra de linha', read: 'leitura',
+  pause: 'pausa final', end: 'fim', declaration: 'declaracao', expression: 'expressao',
+  condition: 'condicao', increment: 'incremento', break: 'break', continue: 'continue',
+  return: 'return'};
+const kindOf = (step) => step.frame || step.point.kind;
 
 // The chapters: the programs' folders, in the order of programs.txt.
 const chapters = {
@@ -484,7 +520,6 @@ const chapters = {
 };
 
 let current = null;
-let returnLine = 0; // the line of main's return in the program shown
 let sourceName = null;
 let marked = null;
 let replaying = false;
@@ -529,22 +564,21 @@ async function showSource(name) {
   }
   // Named for its file: the section around it is the one called Codigo-fonte.
   source.setAttribute('aria-label', name + '.cpp');
-  const response = await fetch('source/' + name + '.cpp');
-  const text = await response.text();
+  const text = await siteFiles.text('source/' + name + '.cpp');
   if (sourceName !== name) {
     return;
   }
-  const texts = text.replace(/\n$/, '').split('\n');
-  // main's return is its last one: the programs return nowhere else.
-  returnLine = texts.findLastIndex((line) => /^\s*return\b/.test(line)) + 1;
   const fragment = document.createDocumentFragment();
   sourceLines(text).forEach((html, index) => {
     const element = document.createElement('span');
     element.className = 'line';
     element.dataset.line = String(index + 1);
-    const number = document.createElement('span');
+    // A line's number takes the replay to the next step at that line.
+    const number = document.createElement('button');
+    number.type = 'button';
     number.className = 'number';
-    number.setAttribute('aria-hidden', 'true');
+    number.tabIndex = -1;
+    number.setAttribute('aria-label', `Linha ${index + 1}: a proxima vez que ela roda`);
     number.textContent = String(index + 1);
     const body = document.createElement('span');
     body.innerHTML = html; // the highlighter's output: the source's text escaped
@@ -559,11 +593,14 @@ async function showSource(name) {
 
 let pendingMark = 0;
 
-// Marks the line the program stands at, and scrolls the source, not the page, to it.
-function markLine(line) {
+// Marks the line the program stands at, with the verdict of the condition tested there
+// if it is one (1 or 0), and scrolls the source, not the page, to it.
+function markLine(line, verdict = -1) {
   pendingMark = line;
   if (marked) {
     marked.removeAttribute('aria-current');
+    delete marked.dataset.verdict;
+    marked.querySelector('.number').tabIndex = -1;
     marked = null;
   }
   const element = code.querySelector(`[data-line="${line}"]`);
@@ -572,6 +609,10 @@ function markLine(line) {
   }
   pendingMark = 0;
   element.setAttribute('aria-current', 'step');
+  if (verdict >= 0) {
+    element.dataset.verdict = verdict === 1 ? 'verdadeiro' : 'falso';
+  }
+  element.querySelector('.number').tabIndex = 0;
   marked = element;
   const top = element.offsetTop - source.offsetTop;
   if (top < source.scrollTop || top + element.offsetHeight > source.scrollTop + source.clientHeight) {
@@ -603,6 +644,7 @@ function showList(asked) {
   title.textContent = 'Nenhum programa escolhido';
   status.textContent = 'Escolha um programa.';
   document.body.dataset.state = 'idle';
+  siteFiles.sayFailure(); // what could not be loaded stays said
   again.disabled = true;
   markChosen(null);
   showSource(null);
@@ -614,12 +656,18 @@ function showList(asked) {
   }
 }
 
-async function start(name) {
+// Runs a program; keys.script, when given, is what a link types at each wait, and
+// keys.done what follows once it is typed.
+async function start(name, keys = null) {
   if (current) {
     current.ended = true; // the run it replaces is dropped
   }
   const run = new Run(name);
   current = run;
+  if (keys) {
+    run.script = keys.script;
+    run.scriptDone = keys.done;
+  }
   message.hidden = true;
   notice.hidden = true;
   closeReplay();
@@ -633,9 +681,14 @@ async function start(name) {
   markLine(0);
   showSource(name);
   updateReplay();
+  showLive();
   terminal.focus();
-  const module = await compiled;
+  const module = await compiled.catch(() => null);
   if (current !== run) {
+    return;
+  }
+  if (!module) {
+    siteFiles.sayFailure();
     return;
   }
   createConsole({
@@ -673,31 +726,40 @@ terminal.attachCustomKeyEventHandler((event) => {
   return !(event.key === 'Tab' && (!current || current.ended));
 });
 
-// The replay: the steps of the current run, each shown as the screen after it.
+// The replay: the steps of the current run, each shown as the screen after it, with the
+// characters it added highlighted, its line, its verdict, its variables and its sentence.
+const replayControls = [first, previous, next, last, slider, previousOutput];
+let shownIndex = -1; // the step the replay shows, from 0
+// What the replay's terminal holds: the log up to end, of run, the part from
+// highlighted on in inverse video.
+let drawn = {run: null, end: 0, highlighted: 0};
+
 function updateReplay() {
-  const count = current ? current.steps.filter((step) => step.end >= 0).length : 0;
+  const count = current ? current.log.resolved : 0;
   replayButton.disabled = count === 0;
   if (!replaying) {
+    updateShare(count);
     return;
   }
   slider.max = String(Math.max(1, count));
+  next.disabled = last.disabled = shownIndex + 1 >= count;
 }
 
 function openReplay() {
   if (!current || replaying) {
-    return;
+    return Promise.resolve();
   }
   replaying = true;
   replayButton.setAttribute('aria-pressed', 'true');
   replayButton.textContent = 'Voltar ao programa';
   liveElement.hidden = true;
   replayElement.hidden = false;
-  for (const control of [previous, next, slider]) {
+  for (const control of replayControls) {
     control.disabled = false;
   }
   fitColumns();
   updateReplay();
-  showStep(Number(slider.max));
+  return showStep(Number(slider.max));
 }
 
 function closeReplay() {
@@ -710,45 +772,94 @@ function closeReplay() {
   replayButton.textContent = 'Ver o passo a passo';
   replayElement.hidden = true;
   liveElement.hidden = false;
-  for (const control of [previous, next, slider]) {
+  for (const control of replayControls) {
     control.disabled = true;
   }
   delete document.body.dataset.replay;
   fitColumns();
   markLine(current ? current.sourceLine : 0);
-  stepText.textContent = 'Cada escrita, quebra de linha, leitura, pausa e fim do programa e um ' +
-    'passo. Com as setas para a esquerda e para a direita se anda de um passo a outro.';
+  sentence.textContent = '';
+  stepText.textContent = stepHelp;
+  showLive();
+  updateReplay();
 }
 
-// Shows the screen after step number (from 1): the log up to where that step ended.
-function showStep(number) {
-  const run = current;
-  const steps = run.steps.filter((step) => step.end >= 0);
-  if (steps.length === 0) {
-    return Promise.resolve();
-  }
-  const index = Math.max(1, Math.min(steps.length, number));
-  const step = steps[index - 1];
-  slider.value = String(index);
-  previous.disabled = index === 1;
-  next.disabled = index === steps.length;
-  let text = `passo ${index} de ${steps.length}: ${stepNames[step.kind]}, linha ${step.line}`;
-  if (run.full) {
-    text += `. So os primeiros ${steps.length} passos foram guardados.`;
-  }
-  stepText.textContent = text;
-  markLine(step.line);
-  const token = ++replayToken;
-  document.body.dataset.replay = 'drawing';
-  replayTerminal.write(freshScreen);
-  let left = step.end;
+// The part of the run's log from start to end.
+function writeLog(run, start, end) {
+  let at = 0;
   for (const chunk of run.chunks) {
-    if (left <= 0) {
+    if (at >= end) {
       break;
     }
-    replayTerminal.write(chunk.subarray(0, Math.min(chunk.length, left)));
-    left -= chunk.length;
+    const from = Math.max(start - at, 0);
+    const to = Math.min(chunk.length, end - at);
+    if (from < to) {
+      replayTerminal.write(chunk.subarray(from, to));
+    }
+    at += chunk.length;
   }
+}
+
+// The screen of a step: the log up to its end, what it added in inverse video. Going on
+// from a screen with nothing highlighted only adds to it.
+function drawScreen(run, start, end) {
+  if (drawn.run !== run || drawn.highlighted < drawn.end || start < drawn.end) {
+    replayTerminal.write(freshScreen);
+    drawn = {run, end: 0, highlighted: 0};
+  }
+  writeLog(run, drawn.end, start);
+  if (end > start) {
+    replayTerminal.write('\x1b[7m');
+    writeLog(run, start, end);
+    replayTerminal.write('\x1b[27m');
+  }
+  drawn = {run, end, highlighted: start};
+}
+
+// The text of what the log holds from start to end.
+function logText(run, start, end) {
+  const parts = [];
+  let at = 0;
+  for (const chunk of run.chunks) {
+    if (at >= end) {
+      break;
+    }
+    parts.push(chunk.subarray(Math.max(start - at, 0), Math.min(chunk.length, end - at)));
+    at += chunk.length;
+  }
+  return parts.map((part) => decoder.decode(part, {stream: true})).join('');
+}
+
+// Shows step number (from 1) of the current run.
+function showStep(number) {
+  const run = current;
+  const {log} = run;
+  const count = log.resolved;
+  if (count === 0) {
+    return Promise.resolve();
+  }
+  const index = Math.max(1, Math.min(count, number)) - 1;
+  shownIndex = index;
+  const step = log.step(index);
+  slider.value = String(index + 1);
+  first.disabled = previous.disabled = index === 0;
+  next.disabled = last.disabled = index + 1 === count;
+  previousOutput.disabled = log.previousOutput(index) < 0;
+  let text = `passo ${index + 1} de ${count}: ${stepNames[kindOf(step)]}, linha ${step.line}`;
+  if (log.full) {
+    text += `. So os primeiros ${count} passos foram guardados; o programa seguiu sem guardar` +
+      ' os outros.';
+  }
+  stepText.textContent = text;
+  const state = log.stateAfter(index);
+  const {variables} = log.table;
+  sentence.textContent = stepSentence(variables, step, state, logText(run, step.start, step.end));
+  showVariables(variableRows, noVariables, variables, state);
+  markLine(step.line, step.verdict);
+  updateShare(index + 1);
+  const token = ++replayToken;
+  document.body.dataset.replay = 'drawing';
+  drawScreen(run, step.start, step.end);
   return new Promise((resolve) => {
     replayTerminal.write('', () => {
       if (token === replayToken) {
@@ -759,20 +870,121 @@ function showStep(number) {
   });
 }
 
+// The variables as they stand in the live run.
+function showLive() {
+  if (current) {
+    const {log} = current;
+    showVariables(variableRows, noVariables, log.table.variables, log.liveState());
+  } else {
+    showVariables(variableRows, noVariables, [], []);
+  }
+}
+
+// The next step at a line, from the one shown (from the start when the replay is
+// closed, and again from the start past the last).
+function stepAtLine(line) {
+  if (!current || current.log.resolved === 0) {
+    return;
+  }
+  const {log} = current;
+  const from = replaying ? shownIndex : -1;
+  let found = log.nextAt(line, from);
+  if (found < 0) {
+    found = log.nextAt(line, -1);
+  }
+  const show = () => {
+    if (found < 0) {
+      sentence.textContent = `A linha ${line} nao rodou ate aqui.`;
+      return Promise.resolve();
+    }
+    return showStep(found + 1);
+  };
+  if (replaying) {
+    show();
+  } else {
+    openReplay().then(show);
+  }
+}
+
+code.addEventListener('click', (event) => {
+  const number = event.target.closest('.number');
+  if (number) {
+    stepAtLine(Number(number.parentElement.dataset.line));
+  }
+});
+// Up and Down move among the line numbers, which Tab reaches at the marked one.
+code.addEventListener('keydown', (event) => {
+  const number = event.target.closest('.number');
+  if (!number || !['ArrowUp', 'ArrowDown'].includes(event.key)) {
+    return;
+  }
+  const line = number.parentElement[event.key === 'ArrowUp' ? 'previousElementSibling' :
+    'nextElementSibling'];
+  if (line) {
+    event.preventDefault();
+    line.querySelector('.number').focus();
+  }
+});
+
+// The link to the step shown (or, live, to the last one): the program, the keys typed
+// at each wait, and the step. Keys beyond the bound give no link.
+const linkedKeys = 4096;
+function updateShare(number) {
+  if (!current || number === 0) {
+    share.removeAttribute('href');
+    shareNote.textContent = '';
+    return;
+  }
+  const keys = encodeURIComponent(JSON.stringify(current.keys));
+  if (keys.length > linkedKeys) {
+    share.removeAttribute('href');
+    shareNote.textContent = 'Sem ligacao: as respostas desta execucao passam de 4 KiB, mais do ' +
+      'que uma ligacao guarda.';
+    return;
+  }
+  const url = new URL(window.location.href);
+  url.search = `?program=${current.name}&keys=${keys}&step=${number}`;
+  share.href = url.href;
+  shareNote.textContent = `(passo ${number})`;
+}
+
+// A link to a step: the keys typed again as the program waits, then that step shown.
+function replayLink(name, query) {
+  let script;
+  try {
+    script = JSON.parse(query.get('keys'));
+  } catch {
+    script = null;
+  }
+  if (!Array.isArray(script) || !script.every((entry) => Array.isArray(entry) &&
+      Number.isInteger(entry[0]) && typeof entry[1] === 'string')) {
+    return false;
+  }
+  const step = Number(query.get('step')) || 1;
+  start(name, {script, done: () => openReplay().then(() => showStep(step))});
+  return true;
+}
+
 replayButton.addEventListener('click', () => (replaying ? closeReplay() : openReplay()));
+first.addEventListener('click', () => showStep(1));
 previous.addEventListener('click', () => showStep(Number(slider.value) - 1));
 next.addEventListener('click', () => showStep(Number(slider.value) + 1));
+last.addEventListener('click', () => showStep(current.log.resolved));
+previousOutput.addEventListener('click', () =>
+  showStep(current.log.previousOutput(shownIndex) + 1));
 slider.addEventListener('input', () => showStep(Number(slider.value)));
-// Left and Right step through the replay, wherever the focus is but in the terminal and
-// on the slider, which moves by itself.
+// Left and Right step through the replay, Home and End go to its ends, wherever the
+// focus is but in the terminal and on the slider, which moves by itself.
 document.addEventListener('keydown', (event) => {
   if (!replaying || event.target === slider || event.altKey || event.ctrlKey || event.metaKey ||
       liveElement.contains(event.target)) {
     return;
   }
-  if (event.key === 'ArrowLeft' || event.key === 'ArrowRight') {
+  const to = {ArrowLeft: Number(slider.value) - 1, ArrowRight: Number(slider.value) + 1,
+    Home: 1, End: current.log.resolved}[event.key];
+  if (to !== undefined) {
     event.preventDefault();
-    showStep(Number(slider.value) + (event.key === 'ArrowLeft' ? -1 : 1));
+    showStep(to);
   }
 });
 
@@ -842,7 +1054,7 @@ function sayUnknown(asked) {
 // The programs grouped by folder, each with its description in Portuguese (the build
 // makes programs.json of programs.txt).
 const known = new Set();
-fetch('programs.json').then((response) => response.json())
+siteFiles.text('programs.json').then(JSON.parse)
   .then((programs) => {
     let chapter = null;
     let items = null;
@@ -867,9 +1079,12 @@ fetch('programs.json').then((response) => response.json())
       items.append(item);
     }
     fitColumns();
-    const asked = new URL(window.location.href).searchParams.get('program');
+    const query = new URL(window.location.href).searchParams;
+    const asked = query.get('program');
     if (asked && known.has(asked)) {
-      start(asked);
+      if (!(query.has('keys') && replayLink(asked, query))) {
+        start(asked);
+      }
       showRun(); // a link handed out for one program opens at it
     } else {
       showList(asked);
@@ -893,10 +1108,16 @@ const screenOf = (shown) =>
 window.consolePage = {
   screen: () => screenOf(terminal),
   replayScreen: () => screenOf(replayTerminal),
-  steps: () => (current ? current.steps.filter((step) => step.end >= 0)
-    .map(({kind, line}) => ({kind: stepKinds[kind], line})) : []),
-  begun: () => (current ? current.steps.length : 0), // with the one in progress
-  full: () => Boolean(current && current.full),
+  steps: () => {
+    const log = current ? current.log : null;
+    return log ? Array.from({length: log.resolved}, (_, i) => log.step(i))
+      .map((step) => ({kind: kindOf(step), line: step.line})) : [];
+  },
+  stepCount: () => (current ? current.log.resolved : 0),
+  begun: () => (current ? current.log.count : 0), // with the one in progress
+  full: () => Boolean(current && current.log.full),
+  // What the log of steps takes, in bytes, beside what the screens take.
+  logBytes: () => (current ? current.log.bytes() : 0),
   keptBytes: () => (current ? current.logged : 0),
   openReplay,
   closeReplay,

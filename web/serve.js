@@ -33,7 +33,22 @@ function fileOf(root, url) {
   return {file};
 }
 
-function answer(root, request, response) {
+// A validator of the file's bytes as they stand: a second visit asks with it and is
+// answered 304, without the file, while nothing changed.
+const tagOf = (stats) => `"${stats.size.toString(16)}-${Math.floor(stats.mtimeMs).toString(16)}"`;
+
+// Whether the browser's copy, named by its validators, is still the file's.
+function stillFresh(request, tag, stats) {
+  const tags = request.headers['if-none-match'];
+  if (tags !== undefined) {
+    return tags.split(',').map((each) => each.trim()).some((each) =>
+      each === '*' || each.replace(/^W\//, '') === tag);
+  }
+  const since = Date.parse(request.headers['if-modified-since'] ?? '');
+  return Number.isFinite(since) && Math.floor(stats.mtimeMs / 1000) * 1000 <= since;
+}
+
+async function answer(root, request, response) {
   if (request.method !== 'GET' && request.method !== 'HEAD') {
     response.writeHead(405, {Allow: 'GET, HEAD'}).end();
     return;
@@ -43,28 +58,48 @@ function answer(root, request, response) {
     response.writeHead(status).end();
     return;
   }
-  fs.readFile(file, (error, bytes) => {
-    if (error) {
-      response.writeHead(404, {'Content-Type': 'text/plain'}).end('nao encontrado\n');
+  let real;
+  let stats;
+  let bytes;
+  try {
+    real = await fs.promises.realpath(file);
+    // A symbolic link is followed only as far as the site: none leads out of it.
+    if (!real.startsWith(root + path.sep)) {
+      response.writeHead(403).end();
       return;
     }
-    const type = types[path.extname(file)] || 'application/octet-stream';
-    response.writeHead(200, {'Content-Type': type, 'Cache-Control': 'no-cache'}).end(bytes);
-  });
+    stats = await fs.promises.stat(real);
+    bytes = await fs.promises.readFile(real);
+  } catch {
+    response.writeHead(404, {'Content-Type': 'text/plain'}).end('nao encontrado\n');
+    return;
+  }
+  const tag = tagOf(stats);
+  const headers = {
+    'Cache-Control': 'no-cache', // asked again each time, answered 304 while unchanged
+    'ETag': tag,
+    'Last-Modified': stats.mtime.toUTCString(),
+  };
+  if (stillFresh(request, tag, stats)) {
+    response.writeHead(304, headers).end();
+    return;
+  }
+  headers['Content-Type'] = types[path.extname(file)] || 'application/octet-stream';
+  headers['Content-Length'] = bytes.length;
+  response.writeHead(200, headers).end(bytes);
 }
 
 function serve(folder, port = 0) {
-  const root = path.resolve(folder);
+  // Its real path: what the files' real paths must start with.
+  const root = fs.realpathSync(path.resolve(folder));
   const server = http.createServer((request, response) => {
-    try {
-      answer(root, request, response);
-    } catch {
+    answer(root, request, response).catch(() => {
       // Whatever a request held, the server answers it and goes on serving.
       if (!response.headersSent) {
         response.writeHead(500);
       }
       response.end();
-    }
+    });
   });
   return new Promise((resolve, reject) => {
     server.once('error', (error) => {

@@ -31,7 +31,7 @@
 
 namespace console {
 
-// The longest run strtod is given here: the scanner refuses longer ones.
+// The longest run strtod is given here: the scanner hands a longer one over condensed.
 inline constexpr std::size_t longest_strtod_run = 4096;
 
 struct Strtod {

@@ -41,12 +41,11 @@ int main(int argc, char **argv) {
     }
     if (fault == "key") {
         // Waits for a key that never comes through a pipe, with a child of its own
-        // that the checker must end too.
+        // that the checker must end too; says on its standard error that it started one.
 #ifdef _WIN32
         std::this_thread::sleep_for(std::chrono::hours(1));
 #else
-        return std::system(
-            "sleep 600 & [ -z \"$CHECK_TEST_PIDS\" ] || echo $! >\"$CHECK_TEST_PIDS\"; wait");
+        return std::system("sleep 600 & echo \"filho $!\" >&2; wait");
 #endif
     }
 #ifdef _WIN32

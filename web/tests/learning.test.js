@@ -175,20 +175,23 @@ inEachEngine(site, (served) => {
       });
     }
 
-    test('one step per frame operation, each screen as that operation left it', async () => {
+    test('one step per statement, each screen as that statement left it', async () => {
       const source = sourceOf('sum-two');
       const page = await openPage('?program=sum-two');
       await liveScreens(page, ['7\r', '5\r', '#']);
-      // sum-two runs straight through: one operation per call in its source, then the return.
-      const calls = source.split('\n').map((text, index) => [text, index + 1])
-        .filter(([text]) => /\b(write|line_break|read_\w+|final_pause|end_now)\(/.test(text));
+      // sum-two runs straight through: one step per statement of main, the return the last;
+      // a statement that calls the frame is that operation's step.
+      const lines = source.split('\n');
+      const statements = lines.map((text, index) => [text, index + 1])
+        .slice(lines.indexOf('int main() {')).filter(([text]) => text.endsWith(';'));
       const steps = await page.evaluate(() => window.consolePage.steps());
-      assert.deepEqual(steps.map(({line}) => line),
-        [...calls.map(([, line]) => line), lineOf(source, 'return')]);
+      assert.deepEqual(steps.map(({line}) => line), statements.map(([, line]) => line));
+      assert.deepEqual(steps.map(({kind}) => kind), ['read', 'read', 'declaration',
+        ...Array(6).fill('write'), 'pause', 'return']);
       // The writes of "7+5=12", one at a time: each screen's last line grows by that write.
       await page.evaluate(() => window.consolePage.openReplay());
       const sums = [];
-      for (let step = 4; step <= 8; step++) {
+      for (let step = 5; step <= 9; step++) {
         sums.push((await showStep(page, step)).filter(Boolean).at(-1));
       }
       assert.deepEqual(sums, [' 7', ' 7+', ' 7+5', ' 7+5=', ' 7+5=12']);
@@ -203,21 +206,35 @@ inEachEngine(site, (served) => {
       const where = () => page.evaluate(() => [document.querySelector('#step').textContent,
         Number(document.querySelector('#slider').value),
         Number(document.querySelector('#source [aria-current]').dataset.line)]);
-      const text = (k, kind, line) => `passo ${k} de 10: ${kind}, linha ${line}`;
+      const text = (k, kind, line) => `passo ${k} de 11: ${kind}, linha ${line}`;
       const line = (call) => lineOf(sourceOf('sum-two'), call);
-      assert.deepEqual(await where(), [text(10, 'fim', line('return')), 10, line('return')]);
+      assert.deepEqual(await where(), [text(11, 'return', line('return')), 11, line('return')]);
       await page.click('#previous');
-      assert.deepEqual(await where(), [text(9, 'pausa final', line('final_pause')), 9,
+      assert.deepEqual(await where(), [text(10, 'pausa final', line('final_pause')), 10,
         line('final_pause')]);
       await page.keyboard.press('ArrowLeft');
       await page.keyboard.press('ArrowLeft');
-      assert.equal((await where())[1], 7);
-      await page.keyboard.press('ArrowRight');
       assert.equal((await where())[1], 8);
+      await page.keyboard.press('ArrowRight');
+      assert.equal((await where())[1], 9);
       await page.click('#next');
       await page.click('#next');
       await page.click('#next'); // past the last step it stays there
-      assert.equal((await where())[1], 10);
+      assert.equal((await where())[1], 11);
+      await page.keyboard.press('Home');
+      assert.equal((await where())[1], 1);
+      await page.keyboard.press('End');
+      assert.equal((await where())[1], 11);
+      await page.click('#first');
+      assert.equal((await where())[1], 1);
+      await page.click('#last');
+      assert.equal((await where())[1], 11);
+      // Back to the previous output: from the return to the last write, then to the "=".
+      await page.click('#previous-output');
+      assert.deepEqual(await where(), [text(9, 'escrita', line('write#6')), 9,
+        line('write#6')]);
+      await page.click('#previous-output');
+      assert.equal((await where())[1], 8);
       await page.$eval('#slider', (slider) => {
         slider.value = '1';
         slider.dispatchEvent(new Event('input'));
@@ -247,35 +264,7 @@ inEachEngine(site, (served) => {
       const screen = await page.evaluate(() => window.consolePage.screen());
       assert.equal(screen.filter(Boolean).at(-1), ' 7+5=12');
       await page.click('#replay-toggle');
-      assert.match(await page.$eval('#step', (e) => e.textContent), /^passo 9 de 9: pausa final/);
-      await page.close();
-    });
-
-    test('a run of many steps keeps the first 20000 and says so', async () => {
-      const page = await openPage('?program=star-triangle');
-      await settle(page);
-      await type(page, '1000\r');
-      assert.equal(await state(page), 'pause');
-      const steps = await page.evaluate(() => window.consolePage.steps());
-      assert.equal(steps.length, 20000);
-      assert.ok(await page.evaluate(() => window.consolePage.full()));
-      await page.evaluate(() => window.consolePage.openReplay());
-      const last = await showStep(page, 20000);
-      assert.match(await page.$eval('#step', (e) => e.textContent),
-        /^passo 20000 de 20000: .*So os primeiros 20000 passos foram guardados\.$/);
-      // Only the screens of those steps are kept: far less than the run wrote.
-      const kept = await page.evaluate(() => window.consolePage.keptBytes());
-      assert.ok(kept < 40000);
-      // The 20000th step is one of the triangle's writes or line breaks, on a screen of
-      // asterisks, and the replay's last step is before the live one.
-      assert.ok(['write', 'line_break'].includes(steps.at(-1).kind));
-      assert.ok(last.every((row) => /^\**$/.test(row)), 'asterisks only');
-      assert.notDeepEqual(last, await page.evaluate(() => window.consolePage.screen()));
-      // The program still ends as it would.
-      await page.click('#replay-toggle');
-      await page.click('#terminal');
-      await type(page, '#');
-      assert.equal(await state(page), 'ended');
+      assert.match(await page.$eval('#step', (e) => e.textContent), /^passo 10 de 10: pausa final/);
       await page.close();
     });
   });
@@ -349,9 +338,9 @@ inEachEngine(site, (served) => {
       await settle(page);
       await type(page, '7\r2\r1\r4\r5\r#');
       await page.click('#replay-toggle');
-      await page.evaluate(() => window.consolePage.showStep(9));
+      await page.evaluate(() => window.consolePage.showStep(7));
       await page.waitForFunction(() => document.body.dataset.replay === 'ready');
-      assert.match(await page.$eval('#step', (e) => e.textContent), /^passo 9 de \d+: escrita/);
+      assert.match(await page.$eval('#step', (e) => e.textContent), /^passo 7 de \d+: escrita/);
       await page.evaluate(() => {
         document.getElementById('title').scrollIntoView();
         window.scrollBy(0, -12);

@@ -1,6 +1,8 @@
 'use strict';
 // The page's server against requests no browser sends: each gets an error status, no
-// file outside the folder is ever served, and the server goes on serving.
+// file outside the folder is ever served, also through a symbolic link, and the server
+// goes on serving. A second visit is answered 304, without the file, while it is
+// unchanged.
 //   node --test web/tests/serve.test.js
 const {test, before, after} = require('node:test');
 const assert = require('node:assert/strict');
@@ -19,6 +21,14 @@ before(async () => {
   fs.mkdirSync(path.join(base, 'site'));
   fs.writeFileSync(path.join(base, 'site', 'index.html'), 'a pagina\n');
   fs.writeFileSync(path.join(base, 'secret.txt'), 'outside the folder\n');
+  fs.mkdirSync(path.join(base, 'site', 'inner'));
+  fs.writeFileSync(path.join(base, 'site', 'inner', 'kept.txt'), 'dentro\n');
+  // Links out of the site, to a file and to a folder, and one that stays inside it.
+  fs.symlinkSync(path.join(base, 'secret.txt'), path.join(base, 'site', 'leak.txt'));
+  fs.symlinkSync('../secret.txt', path.join(base, 'site', 'relative.txt'));
+  fs.symlinkSync(base, path.join(base, 'site', 'up'));
+  fs.symlinkSync('inner/kept.txt', path.join(base, 'site', 'kept.txt'));
+  fs.symlinkSync('inner', path.join(base, 'site', 'also-inner'));
   let address;
   ({server, address} = await serve(path.join(base, 'site')));
   port = new URL(address).port;
@@ -29,8 +39,8 @@ after(() => {
   fs.rmSync(base, {recursive: true, force: true});
 });
 
-// Sends the bytes as they are, with no client to mend them; resolves to the status
-// and body of the answer.
+// Sends the bytes as they are, with no client to mend them; resolves to the status,
+// body and headers (lower-case names) of the answer.
 function request(bytes) {
   return new Promise((resolve, reject) => {
     const socket = net.connect(port, '127.0.0.1');
@@ -41,13 +51,17 @@ function request(bytes) {
     socket.on('end', () => {
       const text = Buffer.concat(chunks).toString('latin1');
       const status = /^HTTP\/1\.1 (\d{3})/.exec(text);
-      resolve({status: status ? Number(status[1]) : null, body: text.split('\r\n\r\n')[1] || ''});
+      const [head, body = ''] = text.split('\r\n\r\n');
+      const headers = Object.fromEntries(head.split('\r\n').slice(1).map((line) =>
+        [line.slice(0, line.indexOf(':')).toLowerCase(), line.slice(line.indexOf(':') + 1).trim()]));
+      resolve({status: status ? Number(status[1]) : null, body, headers});
     });
     socket.write(bytes); // kept open: the server closes it once it has answered
   });
 }
 
-const asked = (method, target) => `${method} ${target} HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n`;
+const asked = (method, target, headers = '') =>
+  `${method} ${target} HTTP/1.1\r\nHost: x\r\n${headers}Connection: close\r\n\r\n`;
 
 const hostile = [
   {name: 'a broken escape', bytes: asked('GET', '/%E0%A4%A'), status: 400},
@@ -68,6 +82,10 @@ const hostile = [
   {name: 'DELETE', bytes: asked('DELETE', '/index.html'), status: 405},
   {name: 'OPTIONS', bytes: asked('OPTIONS', '*'), status: 405},
   {name: 'no request at all', bytes: 'GARBAGE\r\n\r\n', status: 400},
+  {name: 'a link to a file outside', bytes: asked('GET', '/leak.txt'), status: 403},
+  {name: 'a relative link to a file outside', bytes: asked('GET', '/relative.txt'), status: 403},
+  {name: 'a file through a link to a folder outside', bytes: asked('GET', '/up/secret.txt'),
+   status: 403},
 ];
 
 test('every hostile request gets an error status and the server serves on', async (t) => {
@@ -82,5 +100,39 @@ test('every hostile request gets an error status and the server serves on', asyn
   assert.equal(page.status, 200);
   assert.match(page.body, /a pagina/);
   const head = await request(asked('HEAD', '/index.html'));
-  assert.deepEqual(head, {status: 200, body: ''});
+  assert.deepEqual([head.status, head.body], [200, '']);
+  // Links that stay inside the site are followed.
+  for (const target of ['/kept.txt', '/also-inner/kept.txt']) {
+    const kept = await request(asked('GET', target));
+    assert.deepEqual([kept.status, kept.body], [200, 'dentro\n'], target);
+  }
+});
+
+test('a second visit is answered 304 while the file is unchanged, 200 once it changed', async () => {
+  const first = await request(asked('GET', '/inner/kept.txt'));
+  assert.equal(first.status, 200);
+  const {etag, 'last-modified': modified} = first.headers;
+  assert.ok(etag && modified, 'validators sent');
+  const again = async (headers) => request(asked('GET', '/inner/kept.txt', headers));
+  const cases = [
+    {name: 'its tag', headers: `If-None-Match: ${etag}\r\n`, status: 304},
+    {name: 'its tag among others, weak', headers: `If-None-Match: "x", W/${etag}\r\n`, status: 304},
+    {name: 'its date', headers: `If-Modified-Since: ${modified}\r\n`, status: 304},
+    {name: 'another tag', headers: 'If-None-Match: "0-0"\r\n', status: 200},
+    {name: 'another tag, though the date is its', headers:
+      `If-None-Match: "0-0"\r\nIf-Modified-Since: ${modified}\r\n`, status: 200},
+    {name: 'an earlier date', headers: 'If-Modified-Since: Thu, 01 Jan 1970 00:00:00 GMT\r\n',
+     status: 200},
+  ];
+  for (const {name, headers, status} of cases) {
+    const answer = await again(headers);
+    assert.equal(answer.status, status, name);
+    assert.equal(answer.body, status === 304 ? '' : 'dentro\n', name);
+    assert.equal(answer.headers.etag, etag, name);
+  }
+  // Changed, the file is sent again with a new tag.
+  fs.writeFileSync(path.join(base, 'site', 'inner', 'kept.txt'), 'dentro, mudado\n');
+  const changed = await again(`If-None-Match: ${etag}\r\n`);
+  assert.deepEqual([changed.status, changed.body], [200, 'dentro, mudado\n']);
+  assert.notEqual(changed.headers.etag, etag);
 });

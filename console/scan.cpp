@@ -1,4 +1,4 @@
-#include "detail/number.hpp"
+#include "detail/scan.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -16,50 +16,6 @@
 
 namespace console {
 
-static_assert(longest_number <= longest_strtod_run);
-
-Input::Input(Fill fill, std::size_t capacity)
-    : fill_(fill), buffer_(static_cast<char *>(std::malloc(capacity))), capacity_(capacity) {
-    if (!buffer_) {
-        std::abort(); // before any dialogue: nothing to read into
-    }
-}
-
-void Input::Release::operator()(char *buffer) const { std::free(buffer); }
-
-int Input::peek() {
-    if (position_ == size_ && !ended_) {
-        position_ = 0;
-        size_ = fill_({buffer_.get(), capacity_});
-        ended_ = size_ == 0;
-    }
-    if (position_ == size_) {
-        return end_of_input;
-    }
-    return static_cast<unsigned char>(buffer_[position_]);
-}
-
-void Input::advance() {
-    if (peek() != end_of_input) {
-        ++position_;
-    }
-}
-
-std::string_view Input::buffered() {
-    peek();
-    return {buffer_.get() + position_, size_ - position_};
-}
-
-void Input::skip(std::size_t count) { position_ += count; }
-
-void Input::drop_delivered_line() {
-    while (position_ < size_) {
-        if (buffer_[position_++] == '\n') {
-            return;
-        }
-    }
-}
-
 namespace {
 
 // A space, or one of tab, line feed, vertical tab, form feed and carriage return, which
@@ -70,40 +26,99 @@ bool is_sign(int c) { return c == '+' || c == '-'; }
 // The value of a digit; above 9 for any other byte, so one comparison tests and converts.
 unsigned digit_value(char c) { return static_cast<unsigned char>(c) - unsigned{'0'}; }
 
-// The run of characters that can make up a number, as far as it is taken.
-struct Run {
-    std::array<char, longest_number> characters; // only the first length are taken
-    std::size_t length = 0;
-    bool too_long = false;
+// As many significant digits as a correctly rounded Double can need: the exact decimal
+// value of a point halfway between two neighbouring Doubles has at most 767. Beyond the
+// kept ones only whether any is not zero matters, kept as one more digit, 1 or none: the
+// value then lies strictly between the same two halfway points as the whole run's.
+constexpr std::size_t kept_digits = 800;
+// A written exponent is held up to this; with kept_digits digits, any exponent of the
+// value beyond exponent_bound either way gives an infinity or zero.
+constexpr std::int64_t exponent_cap = 1'000'000'000'000;
+constexpr std::int64_t exponent_bound = 100'000'000;
 
-    std::string_view text() const { return {characters.data(), length}; }
-};
-
-// Takes a run from the input character by character, so that it may straddle refills.
-class RunReader {
+// A run taken from the input character by character, so that it may straddle refills,
+// and held in bounded room whatever its length: its sign, its significant digits with
+// a sticky digit past the kept ones, and the power of ten that scales them. text() writes
+// it again as a short number of the same value, parsed as the run would be.
+class CondensedRun {
   public:
-    explicit RunReader(Input &input) : input_(input) {}
+    explicit CondensedRun(Input &input) : input_(input) {}
 
-    // Takes the next character when it passes the test; false once the run is too long.
+    // Takes the next character when it passes the test.
     template <class Test> bool take_if(Test test) {
         const int c = input_.peek();
-        if (c == Input::end_of_input || !test(c) || run_.too_long) {
+        if (c == Input::end_of_input || !test(c)) {
             return false;
         }
-        if (run_.length == longest_number) {
-            run_.too_long = true;
-            return false;
-        }
-        run_.characters[run_.length++] = static_cast<char>(c);
+        take(static_cast<char>(c));
         input_.advance();
         return true;
     }
-    Run &run() { return run_; }
+
+    // Leading zeros are gone, and an exponent comes only after other digits: as a run of an
+    // Integer's characters, the text keeps its value, and its range.
+    std::string_view text() {
+        char *at = text_.data();
+        if (negative_) {
+            *at++ = '-';
+        }
+        if (count_ == 0) {
+            *at++ = '0';
+            return {text_.data(), static_cast<std::size_t>(at - text_.data())};
+        }
+        at = std::copy_n(digits_.data(), count_, at);
+        std::int64_t exponent = scale_ + (exponent_negative_ ? -exponent_ : exponent_);
+        if (sticky_) {
+            *at++ = '1';
+            --exponent;
+        }
+        if (exponent != 0) {
+            *at++ = 'e';
+            exponent = std::clamp(exponent, -exponent_bound, exponent_bound);
+            at = std::to_chars(at, text_.data() + text_.size(), exponent).ptr;
+        }
+        return {text_.data(), static_cast<std::size_t>(at - text_.data())};
+    }
 
   private:
+    // A character of a run that take_run takes, in its place: the sign, digits, a point,
+    // the exponent's letter, its sign and digits.
+    void take(char c) {
+        if (c == '.') {
+            in_fraction_ = true;
+        } else if (c == 'e' || c == 'E') {
+            in_exponent_ = true;
+        } else if (is_sign(static_cast<unsigned char>(c))) {
+            (in_exponent_ ? exponent_negative_ : negative_) = c == '-';
+        } else if (in_exponent_) {
+            exponent_ = std::min(exponent_ * 10 + (c - '0'), exponent_cap);
+        } else if (count_ == 0 && c == '0') {
+            scale_ -= in_fraction_ ? 1 : 0; // a leading zero
+        } else if (count_ < kept_digits) {
+            digits_[count_++] = c;
+            scale_ -= in_fraction_ ? 1 : 0;
+        } else {
+            // One step per character read: the scale cannot reach the ends of its range.
+            sticky_ = sticky_ || c != '0';
+            scale_ += in_fraction_ ? 0 : 1;
+        }
+    }
+
     Input &input_;
-    Run run_;
+    std::array<char, kept_digits> digits_;
+    std::size_t count_ = 0;
+    bool sticky_ = false;
+    bool negative_ = false;
+    bool in_fraction_ = false;
+    bool in_exponent_ = false;
+    bool exponent_negative_ = false;
+    std::int64_t exponent_ = 0;
+    std::int64_t scale_ = 0; // the power of ten of the last kept digit
+    // The sign, the digits, the sticky digit, "e" and the exponent.
+    std::array<char, kept_digits + 24> text_;
 };
+
+static_assert(kept_digits + 24 <= longest_strtod_run);
 
 // Takes a run from the bytes read ahead where they lie, taking nothing from the input;
 // the run is whole only when a byte after it shows that it ends there.
@@ -320,18 +335,13 @@ CONSOLE_INLINE ShortNumber<double> short_decimal(std::string_view buffered) {
 #endif
 }
 
-// Out of line: the room for the longest run, inlined, would make every scan's frame that
-// large, and the compiler would then keep the usual, short path out of the reads.
+// Out of line: the room for the condensed run, inlined, would make every scan's frame
+// that large, and the compiler would then keep the usual, short path out of the reads.
 template <class T>
 CONSOLE_OUT_OF_LINE Scanned<T> scan_by_character(Input &input, bool floating,
                                                  Scanned<T> (*parse)(std::string_view run)) {
-    RunReader reader(input);
-    const bool complete = take_run(reader, floating);
-    const Run &run = reader.run();
-    if (run.too_long) {
-        return failed<T>(ScanError::too_long);
-    }
-    if (!complete) {
+    CondensedRun run(input);
+    if (!take_run(run, floating)) {
         return failed<T>(ScanError::not_a_number);
     }
     return parse(run.text());
@@ -377,11 +387,11 @@ Scanned<T> scan(Input &input, bool floating,
     if (!skip_space(input)) {
         return failed<T>(ScanError::end_of_input);
     }
-    // Any other whole run that ends inside the bytes read ahead is parsed where it lies;
-    // the rest are taken character by character.
+    // Any other whole run that ends inside the bytes read ahead, and is short enough for
+    // strtod's copy, is parsed where it lies; the rest are taken character by character.
     BufferedRunReader in_place(input.buffered());
     if (take_run(in_place, floating) && !in_place.reached_end() &&
-        in_place.text().size() <= longest_number) {
+        in_place.text().size() <= longest_strtod_run) {
         const Scanned<T> scanned = parse(in_place.text());
         input.skip(in_place.text().size());
         return scanned;
@@ -403,111 +413,6 @@ ShortNumber<std::int32_t> short_integer_ahead(std::string_view ahead) {
 
 ShortNumber<double> short_double_ahead(std::string_view ahead) {
     return after_space(ahead, short_decimal);
-}
-
-std::string_view format_double(double value, std::span<char, longest_formatted> buffer) {
-    if (std::isnan(value)) {
-        constexpr std::string_view nan = "nan"; // whatever its sign bit
-        std::char_traits<char>::copy(buffer.data(), nan.data(), nan.size());
-        return {buffer.data(), nan.size()};
-    }
-    const char *end = to_chars_general6(buffer.data(), buffer.data() + buffer.size(), value);
-    return {buffer.data(), static_cast<std::size_t>(end - buffer.data())};
-}
-
-namespace {
-
-// Integers are written in bulk (a listing of ten million lines), so their digits are
-// made two at a time, and a long number is cut into groups of four whose digits do
-// not wait on one another.
-constexpr char digit_pairs[] = "00010203040506070809101112131415161718192021222324"
-                               "25262728293031323334353637383940414243444546474849"
-                               "50515253545556575859606162636465666768697071727374"
-                               "75767778798081828384858687888990919293949596979899";
-
-char *put_pair(char *at, std::size_t pair) {
-    std::memcpy(at, digit_pairs + 2 * pair, 2);
-    return at + 2;
-}
-
-// Exactly four digits, leading zeros included.
-char *put_four(char *at, std::uint32_t group) {
-    return put_pair(put_pair(at, group / 100), group % 100);
-}
-
-// One to four digits, no leading zeros.
-char *put_up_to_four(char *at, std::uint32_t group) {
-    if (group < 10) {
-        *at = static_cast<char>('0' + group);
-        return at + 1;
-    }
-    if (group < 100) {
-        return put_pair(at, group);
-    }
-    if (group < 1000) {
-        *at = static_cast<char>('0' + group / 100);
-        return put_pair(at + 1, group % 100);
-    }
-    return put_four(at, group);
-}
-
-} // namespace
-
-std::string_view format_integer(std::int32_t value, std::span<char, longest_formatted> buffer) {
-    char *at = buffer.data();
-    auto magnitude = static_cast<std::uint32_t>(value);
-    if (value < 0) {
-        *at++ = '-';
-        magnitude = 0u - magnitude; // modular, so the smallest value has its magnitude too
-    }
-    if (magnitude < 10'000) {
-        at = put_up_to_four(at, magnitude);
-    } else if (magnitude < 100'000'000) {
-        at = put_four(put_up_to_four(at, magnitude / 10'000), magnitude % 10'000);
-    } else {
-        const std::uint32_t low = magnitude % 100'000'000;
-        at = put_up_to_four(at, magnitude / 100'000'000);
-        at = put_four(put_four(at, low / 10'000), low % 10'000);
-    }
-    return {buffer.data(), static_cast<std::size_t>(at - buffer.data())};
-}
-
-std::size_t IntegerFormatter::format(std::int32_t value,
-                                     std::span<char, longest_formatted> buffer) {
-    // One comparison, modular: a number below the hundred lies far beyond it.
-    const std::uint32_t last_two = static_cast<std::uint32_t>(value) - hundred_;
-    if (last_two > 99) [[unlikely]] {
-        return afresh(value, buffer);
-    }
-    // Copied whole: a fixed size is cheaper, and no Integer has more leading digits.
-    std::memcpy(buffer.data(), leading_.data(), leading_.size());
-    put_pair(buffer.data() + length_ - 2, last_two);
-    return length_;
-}
-
-// Once a hundred numbers in a listing: out of line, so that the loop it is called from
-// keeps its registers, and divided unsigned, which a multiplication does.
-CONSOLE_OUT_OF_LINE std::size_t
-IntegerFormatter::afresh(std::int32_t value, std::span<char, longest_formatted> buffer) {
-    // A single digit, a negative number, the two-digit numbers, or the last hundred,
-    // which ends at the largest Integer: kept, it would take the smallest ones after it.
-    constexpr std::int32_t last_hundred = std::numeric_limits<std::int32_t>::max() / 100 * 100;
-    if (value < 100 || value >= last_hundred) {
-        return format_integer(value, buffer).size();
-    }
-    const auto magnitude = static_cast<std::uint32_t>(value);
-    // The next hundred, where a listing goes: one more in the last kept digit, unless
-    // that carries.
-    if (char &last_kept = leading_[length_ - 3]; magnitude - hundred_ < 200 && last_kept != '9') {
-        hundred_ += 100;
-        ++last_kept;
-        return format(value, buffer);
-    }
-    hundred_ = magnitude - magnitude % 100;
-    std::array<char, longest_formatted> leading{};
-    length_ = format_integer(static_cast<std::int32_t>(magnitude / 100), leading).size() + 2;
-    std::memcpy(leading_.data(), leading.data(), leading_.size());
-    return format(value, buffer);
 }
 
 } // namespace console
