@@ -64,6 +64,20 @@ async function launchFirefox({dark = false} = {}) {
 
 const launchers = {chromium: launchChromium, firefox: launchFirefox};
 
+// A new tab. Firefox, with tabs opened and closed side by side, now and then refuses one
+// as belonging to a context it has just discarded; the next try gets one.
+async function newPage(browser) {
+  for (let tries = 1; ; tries++) {
+    try {
+      return await browser.newPage();
+    } catch (error) {
+      if (tries === 3 || !/DiscardedBrowsingContextError|no such frame/.test(error.message)) {
+        throw error;
+      }
+    }
+  }
+}
+
 const launch = (engine = 'chromium', options = {}) => launchers[engine](options);
 
 // The site served on 127.0.0.1 and one browser of the engine, for the tests of one
@@ -95,7 +109,7 @@ function servedSite(site, engine = 'chromium') {
   return {
     engine,
     async openPage(query, {width, height, touch = false, scheme = 'light', preload}) {
-      const page = await (await browserFor(scheme)).browser.newPage();
+      const page = await newPage((await browserFor(scheme)).browser);
       await page.setViewport({width, height, hasTouch: touch, isMobile: touch});
       if (engine === 'chromium') {
         await page.emulateMediaFeatures([{name: 'prefers-color-scheme', value: scheme}]);
