@@ -317,6 +317,12 @@ std::string signal_name(int signal) {
     case SIGKILL:
         return " (SIGKILL)";
 #endif
+#ifdef SIGXFSZ
+    case SIGXFSZ:
+        return " (SIGXFSZ, escreveu um arquivo maior que o limite)";
+    case SIGXCPU:
+        return " (SIGXCPU, usou o processador alem do limite)";
+#endif
     case SIGTERM:
         return " (SIGTERM)";
     default:

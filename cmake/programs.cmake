@@ -26,7 +26,7 @@ set(table "// Made by the build from programs.txt, one line per program:\n\
 // PROGRAM_LINE(suite, name, folder, answers, description, portuguese)\n")
 foreach(line IN LISTS program_lines)
   # Plain ASCII: what the page, a terminal and a Windows read-me show alike.
-  if(NOT line MATCHES "^[ -~]+$" OR NOT line MATCHES
+  if(NOT line MATCHES "^[\t -~]+$" OR NOT line MATCHES
      "^([a-z0-9-]+)[ \t]+([a-z-]+)[ \t]+([^ \t]+)[ \t]+([^|]*[^ \t|])[ \t]+\\|[ \t]+([^|]+)$")
     message(FATAL_ERROR "programs.txt: cannot read the line '${line}' "
                         "(name, folder, answers, description | Portuguese description)")

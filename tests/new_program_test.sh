@@ -129,4 +129,11 @@ if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
 else
     echo "new_program_test: no MinGW, the Windows read-me not tried"
 fi
+
+# A line the build cannot take stops the configure, saying which and why.
+echo "triple-it  calculations  3x  Triple of an integer | Triplo" >>"$tree/programs.txt"
+if cmake "$build" >"$work/refused.log" 2>&1 ||
+    ! grep -q "triple-it asks for '3x'" "$work/refused.log"; then
+    fail "a line with answers of no kind is not refused: $(grep -m2 -i error "$work/refused.log")"
+fi
 ((failures == 0))
