@@ -122,6 +122,14 @@ done <<CASES
 --class $fixture soma|programa desconhecido 'soma'
 CASES
 
+# A checker away from the project's programs says so, before any version runs.
+mkdir "$work/alone"
+cp "$bin/check" "$work/alone/"
+status=0
+err=$("$work/alone/check" --class "$work/python" sum-two 2>&1 >/dev/null) || status=$?
+[[ $status == 2 && $err == "check: falta o programa do projeto, $work/alone/sum-two, ao lado do verificador" ]] ||
+    fail "alone: status $status, $err"
+
 say_failures
 ((failures == 0)) && echo "checker, a class: all passed"
 exit $((failures > 0))

@@ -67,7 +67,9 @@ bin=$build/bin
 passed() {
     local log=$work/$1.log count=$2
     shift 2
-    CONSOLE_PROGRAM_DIR=$bin "$@" >"$log" 2>&1 && grep -q "^\[  PASSED  \] $count tests\?\.$" "$log"
+    # GoogleTest's own summary, also where the test presets ask for brief output.
+    GTEST_BRIEF=0 CONSOLE_PROGRAM_DIR=$bin "$@" >"$log" 2>&1 &&
+        grep -q "^\[  PASSED  \] $count tests\?\.$" "$log"
 }
 passed dialogues 2 "$build/tests/dialogue_tests" --gtest_filter='DoubleIt/*' ||
     fail "the dialogue tests do not run its 2 cases: $(tail -3 "$work/dialogues.log")"
@@ -96,7 +98,7 @@ listed="$name +Double of an integer"
 installed=$work/installed
 cmake --install "$build" --prefix "$installed" --component programs >/dev/null 2>&1 ||
     fail "the programs do not install"
-[[ $("$installed/bin/console-programs" --help) =~ $listed ]] ||
+[[ $("$installed/bin/console-programs" --help) =~ $name\ +Dobro\ de\ um\ numero\ inteiro ]] ||
     fail "the installed launcher does not list it"
 [[ $(printf '21\n' | "$installed/bin/console-programs" "$name") == *"Dobro: 42" ]] ||
     fail "the installed launcher does not run it"
