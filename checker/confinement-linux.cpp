@@ -120,9 +120,11 @@ struct Plan {
 
 extern "C" void wake(int) {}
 
-// The keeper of a case: the checker's own reaper of the version's orphans. It ends the
-// case once the version ends (having said how), once the checker closes the link or
-// ends, or at a time limit of its own should the checker be frozen.
+// The keeper of a case: the checker's own reaper of all that the command starts (the
+// version, or bubblewrap with it), orphans included; what bubblewrap leaves when it is
+// ended before its namespace is set comes here too. It ends the case once the command
+// ends (having said how), once the checker closes the link or ends, or at a time limit
+// of its own should the checker be frozen.
 [[noreturn]] void keep(Plan &plan, int link, std::chrono::milliseconds limit) {
     const pid_t checker = getppid();
     guard::ignore_guarded();
@@ -358,7 +360,7 @@ Case start(const std::vector<std::string> &command, const Streams &streams,
         plan.limits.data = sanitized(command) ? RLIM_INFINITY : data_bound;
     }
     int link[2] = {-1, -1};
-    started.kept = confined && bwrap.empty();
+    started.kept = confined;
     if (started.kept && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, link) != 0) {
         started.kept = false;
     }

@@ -1,9 +1,10 @@
-// How a learner's version is held on Linux, for process-posix.cpp: under bubblewrap
-// when it can confine (a PID namespace that everything the version starts dies with,
-// no network, nothing writable but a private /tmp), else under a keeper of the
-// checker's own that reaps and ends every descendant, in a fresh working folder. Both
-// put limits on processes, file size, processor time and memory, and guard the checker
-// against the signals of what it runs. docs/checker.md says what this covers and what not.
+// How a learner's version is held on Linux, for process-posix.cpp: under a keeper of
+// the checker's own that reaps and ends every process the case starts, and within it
+// under bubblewrap where that may confine (a PID namespace that everything the version
+// starts dies with, no network, nothing writable but a private /tmp), else in a fresh
+// working folder. Both put limits on processes, file size, processor time and memory,
+// and guard the checker against the signals of what it runs. docs/checker.md says what
+// this covers and what not.
 #pragma once
 
 #include "process.hpp"
