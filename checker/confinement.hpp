@@ -52,6 +52,9 @@ std::string find_program(const std::string &name, int &error);
 Case start(const std::vector<std::string> &command, const Streams &streams,
            std::chrono::milliseconds limit, Author author);
 
+// Wakes the case's keeper if the version has stopped it, so that it does its work.
+void wake(const Case &started);
+
 // Whether the command has ended, without waiting; wakes a keeper stopped by it.
 End poll_end(Case &started);
 
