@@ -190,10 +190,12 @@ inEachEngine(site, (served) => {
       assert.equal(last.balance.exact, exact[0]);
       assert.equal(last.rate.exact, null, 'an integer value is exact as shown');
       assert.equal(last.balance.type, 'Double');
-      // The exact value shows on hover, and it is there for the keyboard and a screen
-      // reader too.
+      // The exact value shows on focus (and on hover), for a screen reader in its name.
       const value = '#variables [data-variable="balance"] .value';
-      await page.hover(value);
+      await page.bringToFront(); // only the page in front has the focus
+      await page.focus(value);
+      await page.waitForFunction((shown) => getComputedStyle(document.querySelector(shown),
+        '::after').content !== 'none', {polling: 20}, value);
       const [after, tabIndex, label] = await page.$eval(value, (e) =>
         [getComputedStyle(e, '::after').content, e.tabIndex, e.getAttribute('aria-label')]);
       // Firefox gives the content as written, Chromium with the attribute put in.
