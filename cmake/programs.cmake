@@ -13,6 +13,12 @@ set(programs_file ${CMAKE_CURRENT_LIST_DIR}/../programs.txt)
 cmake_path(NORMAL_PATH programs_file)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${programs_file})
 file(STRINGS ${programs_file} program_lines REGEX "^[a-z]")
+# A semicolon would part a line in two wherever the build handles it as a list.
+file(STRINGS ${programs_file} parted REGEX "^[a-z].*;")
+if(parted)
+  message(FATAL_ERROR "programs.txt: a program's line holds a ';', which the build cannot "
+                      "keep; write ',' or '(...)' instead")
+endif()
 
 # The text as a C++ string literal, which is also a JSON string for plain ASCII.
 function(console_quoted text variable)
@@ -26,7 +32,7 @@ set(table "// Made by the build from programs.txt, one line per program:\n\
 // PROGRAM_LINE(suite, name, folder, answers, description, portuguese)\n")
 foreach(line IN LISTS program_lines)
   # Plain ASCII: what the page, a terminal and a Windows read-me show alike.
-  if(NOT line MATCHES "^[ -~]+$" OR NOT line MATCHES
+  if(NOT line MATCHES "^[\t -~]+$" OR NOT line MATCHES
      "^([a-z0-9-]+)[ \t]+([a-z-]+)[ \t]+([^ \t]+)[ \t]+([^|]*[^ \t|])[ \t]+\\|[ \t]+([^|]+)$")
     message(FATAL_ERROR "programs.txt: cannot read the line '${line}' "
                         "(name, folder, answers, description | Portuguese description)")

@@ -43,8 +43,8 @@ EM_JS(int, host_write, (int stream, const char *bytes, int size), {
 });
 
 // Hosts that do not follow the steps (node's) need not have step.
-EM_JS(void, host_step, (int step, int line, int buffered), {
-    if (Module.host.step) Module.host.step(step, line, buffered);
+EM_JS(void, host_step, (int step, int buffered), {
+    if (Module.host.step) Module.host.step(step, buffered);
 });
 
 EM_JS(int, host_program_name, (char *buffer, int size),
@@ -104,8 +104,8 @@ std::string_view program_name() {
 
 void wait_for_key() { host_wait_for_key(); }
 
-void begin_step(Step step, unsigned line, std::size_t buffered) {
-    host_step(static_cast<int>(step), static_cast<int>(line), static_cast<int>(buffered));
+void begin_step(Step step, std::size_t buffered) {
+    host_step(static_cast<int>(step), static_cast<int>(buffered));
 }
 
 } // namespace console::platform

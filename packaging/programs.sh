@@ -5,6 +5,17 @@
 #                  Portuguese", # comments)
 #   self_name      the name its messages start with
 #   self_call      how a person calls it, for the hint after a refusal
+#   self_language  en for a developer's command (./run), pt for the learners' launcher:
+#                  the language of its listing and its refusals
+
+# Of the same words in English and in Portuguese, those of the caller's language.
+in_language() {
+    if [[ $self_language == pt ]]; then
+        printf '%s\n' "$2"
+    else
+        printf '%s\n' "$1"
+    fi
+}
 
 # A program's name: what programs.txt starts its lines with, never its comments.
 is_name() { [[ $1 =~ ^[a-z0-9][a-z0-9-]*$ ]]; }
@@ -14,7 +25,11 @@ list_programs() {
     local name folder answers description mark
     while read -r name folder answers description; do
         is_name "$name" || continue
-        description=${description%% | *}
+        if [[ $self_language == pt ]]; then
+            description=${description#* | }
+        else
+            description=${description%% | *}
+        fi
         mark=" "
         [[ -x $1/$name ]] || mark="*"
         printf '  %s %-22s  %.50s\n' "$mark" "$name" "$description"
@@ -85,14 +100,15 @@ nearest_names() {
 # What follows an option is refused, with status 2, before anything is done.
 no_more_arguments() {
     if (($# > 1)); then
-        echo "$self_name: $1 takes no arguments" >&2
+        echo "$self_name: $1 $(in_language "takes no arguments" "nao recebe argumentos")" >&2
         exit 2
     fi
 }
 
 # An option the caller does not take, refused with status 2.
 refuse_option() {
-    echo "$self_name: unknown option '$1'; $self_call --help lists the options and the programs" >&2
+    in_language "$self_name: unknown option '$1'; $self_call --help lists the options and the programs" \
+        "$self_name: opcao desconhecida '$1'; $self_call --help lista as opcoes e os programas" >&2
     exit 2
 }
 
@@ -114,20 +130,23 @@ refuse_unrunnable() {
         # No program is near a word of more than twice the longest name's length (an
         # edit per five letters at most): it is refused at once, and shown cut.
         most=$((2 * $(longest_name)))
-        if ((${#word} > most)); then
-            word="'${1:0:most}...' (${#1} characters)"
+        if ((${#1} > most)); then
+            word="'${1:0:most}...' (${#1} $(in_language "characters" "caracteres"))"
         else
             nearest=$(nearest_names "$1")
         fi
         if [[ -n $nearest ]]; then
-            echo "$self_name: unknown program $word; did you mean: ${nearest// /, }?" >&2
+            in_language "$self_name: unknown program $word; did you mean: ${nearest// /, }?" \
+                "$self_name: programa desconhecido $word; voce quis dizer: ${nearest// /, }?" >&2
         else
-            echo "$self_name: unknown program $word; $self_call --help lists the programs" >&2
+            in_language "$self_name: unknown program $word; $self_call --help lists the programs" \
+                "$self_name: programa desconhecido $word; $self_call --help lista os programas" >&2
         fi
         exit 2
     fi
     if (($# > 1)); then
-        echo "$self_name: the programs take no arguments" >&2
+        in_language "$self_name: the programs take no arguments" \
+            "$self_name: os programas nao recebem argumentos" >&2
         exit 2
     fi
 }

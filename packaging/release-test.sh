@@ -63,13 +63,14 @@ linux_files() {
     echo "$1share/man/man1/console-programs.1.gz"
 }
 
-# The launcher's listing is ./run's, program for program (the marks of what is built
-# aside), and it refuses as ./run does: the same status and the same line, its own name
-# in place of ./run's.
+# The launcher speaks Portuguese, as the programs and the read-mes do: its listing is
+# programs.txt's names with their Portuguese descriptions, in order, and it refuses
+# what ./run refuses, with the same status, in a line of its own language.
 launcher_behaves() {
-    local launcher=$1 arguments expected words status run_status run_err
-    diff -u <("$root/run" --help | sed -n '/^Programs/,$p' | tail -n +2 | cut -c5-) \
-        <("$launcher" --help | sed -n '/^Programs/,$p' | tail -n +2 | cut -c5-) || return 1
+    local launcher=$1 arguments expected words status run_status
+    diff -u <(sed -n 's/^\([a-z0-9-]*\) .* | \(.*\)$/\1 \2/p' "$root/programs.txt") \
+        <("$launcher" --help | sed -n '/^Programas/,$p' | tail -n +2 | cut -c5- | tr -s ' ') ||
+        return 1
     while IFS='|' read -r arguments expected; do
         read -ra words <<<"$arguments"
         status=0
@@ -79,23 +80,27 @@ launcher_behaves() {
             return 1
         }
         run_status=0
-        "$root/run" "${words[@]}" >/dev/null 2>"$work/run-err" </dev/null || run_status=$?
-        run_err=$(sed -e 's/^run: /console-programs: /' -e 's|\./run |console-programs |g' \
-            "$work/run-err")
-        [[ $run_status == "$status" && $run_err == "$expected" ]] || {
-            echo "$arguments: ./run says, with status $run_status: $(<"$work/run-err")"
+        "$root/run" "${words[@]}" >/dev/null 2>&1 </dev/null || run_status=$?
+        [[ $run_status == "$status" ]] || {
+            echo "$arguments: ./run ends with status $run_status"
             return 1
         }
     done <<'CASES'
-sum-tow|console-programs: unknown program 'sum-tow'; did you mean: sum-two?
-largest|console-programs: unknown program 'largest'; did you mean: largest-of-eleven, largest-until-sentinel?
-xyz|console-programs: unknown program 'xyz'; console-programs --help lists the programs
-parity 7|console-programs: the programs take no arguments
--- sum-tow|console-programs: unknown program 'sum-tow'; did you mean: sum-two?
---help extra|console-programs: --help takes no arguments
---typo|console-programs: unknown option '--typo'; console-programs --help lists the options and the programs
+sum-tow|console-programs: programa desconhecido 'sum-tow'; voce quis dizer: sum-two?
+largest|console-programs: programa desconhecido 'largest'; voce quis dizer: largest-of-eleven, largest-until-sentinel?
+xyz|console-programs: programa desconhecido 'xyz'; console-programs --help lista os programas
+parity 7|console-programs: os programas nao recebem argumentos
+-- sum-tow|console-programs: programa desconhecido 'sum-tow'; voce quis dizer: sum-two?
+--help extra|console-programs: --help nao recebe argumentos
+--typo|console-programs: opcao desconhecida '--typo'; console-programs --help lista as opcoes e os programas
 CASES
+    # No English in what a learner reads: the help, and the manual page beside it.
+    ! "$launcher" --help | sed 's/^  [* ] [a-z0-9-]*//' | grep -wiE "$english" || return 1
+    ! zcat "$(dirname "$launcher")/../share/man/man1/console-programs.1.gz" | grep -wiE "$english"
 }
+# Words of English that no Portuguese text holds.
+english='the|this|and|of|runs|lists|with|from'
+
 
 # A class of two learners' versions, one right and one wrong above the 32-bit range,
 # from the checker's own test class.
@@ -302,6 +307,13 @@ for archive in $packages/console-programs-$version-linux-x86_64.tar.gz \
     $packages/console-programs-$version-web.zip; do
     check "$(basename "$archive") is there" test -f "$archive"
 done
+# Only what is handed out: the four archives.
+handed_out() {
+    diff -u <(printf '%s\n' console-programs-$version-linux-x86_64.tar.gz \
+        console-programs_${version}_amd64.deb console-programs-$version-windows-x86_64.zip \
+        console-programs-$version-web.zip | sort) <(ls -A "$packages" | sort)
+}
+check "the packages folder holds the four archives and nothing else" handed_out
 linux_archive
 check "cmake --install puts the same tree into a prefix" plain_install
 debian_package

@@ -67,7 +67,9 @@ bin=$build/bin
 passed() {
     local log=$work/$1.log count=$2
     shift 2
-    CONSOLE_PROGRAM_DIR=$bin "$@" >"$log" 2>&1 && grep -q "^\[  PASSED  \] $count tests\?\.$" "$log"
+    # GoogleTest's own summary, also where the test presets ask for brief output.
+    GTEST_BRIEF=0 CONSOLE_PROGRAM_DIR=$bin "$@" >"$log" 2>&1 &&
+        grep -q "^\[  PASSED  \] $count tests\?\.$" "$log"
 }
 passed dialogues 2 "$build/tests/dialogue_tests" --gtest_filter='DoubleIt/*' ||
     fail "the dialogue tests do not run its 2 cases: $(tail -3 "$work/dialogues.log")"
@@ -96,7 +98,7 @@ listed="$name +Double of an integer"
 installed=$work/installed
 cmake --install "$build" --prefix "$installed" --component programs >/dev/null 2>&1 ||
     fail "the programs do not install"
-[[ $("$installed/bin/console-programs" --help) =~ $listed ]] ||
+[[ $("$installed/bin/console-programs" --help) =~ $name\ +Dobro\ de\ um\ numero\ inteiro ]] ||
     fail "the installed launcher does not list it"
 [[ $(printf '21\n' | "$installed/bin/console-programs" "$name") == *"Dobro: 42" ]] ||
     fail "the installed launcher does not run it"
@@ -128,5 +130,12 @@ if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
     fi
 else
     echo "new_program_test: no MinGW, the Windows read-me not tried"
+fi
+
+# A line the build cannot take stops the configure, saying which and why.
+echo "triple-it  calculations  3x  Triple of an integer | Triplo" >>"$tree/programs.txt"
+if cmake "$build" >"$work/refused.log" 2>&1 ||
+    ! grep -q "triple-it asks for '3x'" "$work/refused.log"; then
+    fail "a line with answers of no kind is not refused: $(grep -m2 -i error "$work/refused.log")"
 fi
 ((failures == 0))

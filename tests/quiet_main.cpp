@@ -1,6 +1,7 @@
 // The tests' main. With --gtest_brief=1 (or GTEST_BRIEF=1, as the test presets set it)
 // a passing test prints nothing and a failing one prints one line: its name and what
-// differed. Without it, GoogleTest reports as usual.
+// differed; a skipped one says why, in GoogleTest's words, which CTest takes as a skip.
+// Without it, GoogleTest reports as usual.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -44,11 +45,15 @@ class OneLinePerFailure : public testing::EmptyTestEventListener {
   public:
     void OnTestStart(const testing::TestInfo &) override {
         first_failure_.clear();
+        skipped_.clear();
         more_failures_ = 0;
         in_test_ = true;
     }
 
     void OnTestPartResult(const testing::TestPartResult &result) override {
+        if (result.skipped() && in_test_) {
+            skipped_ = result.message();
+        }
         if (!result.failed()) {
             return;
         }
@@ -63,6 +68,10 @@ class OneLinePerFailure : public testing::EmptyTestEventListener {
 
     void OnTestEnd(const testing::TestInfo &test) override {
         in_test_ = false;
+        if (test.result()->Skipped()) {
+            std::printf("[  SKIPPED ] %s.%s: %s\n", test.test_suite_name(), test.name(),
+                        skipped_.c_str());
+        }
         if (!test.result()->Failed()) {
             return;
         }
@@ -85,6 +94,7 @@ class OneLinePerFailure : public testing::EmptyTestEventListener {
 
   private:
     std::string first_failure_;
+    std::string skipped_; // why the test was skipped
     int more_failures_ = 0;
     bool in_test_ = false;
 };
