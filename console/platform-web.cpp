@@ -47,12 +47,12 @@ EM_JS(int, host_write, (int stream, const char *bytes, int size), {
 // program as a step begins, until its terminal has caught up with the output and the
 // page has had its turn: step then returns what to call with the way on. Woken, the
 // program passes through here again, and only goes on.
-EM_JS(void, host_step, (int step, int line, int buffered), {
+EM_JS(void, host_step, (int step, int buffered), {
     if (Asyncify.state === Asyncify.State.Rewinding) {
         Asyncify.handleSleep(function() {});
         return;
     }
-    var hold = Module.host.step ? Module.host.step(step, line, buffered) : null;
+    var hold = Module.host.step ? Module.host.step(step, buffered) : null;
     if (hold) {
         Asyncify.handleSleep(function(wakeUp) {
             hold(function() { Module.host.resume(wakeUp, 0); });
@@ -117,8 +117,8 @@ std::string_view program_name() {
 
 void wait_for_key() { host_wait_for_key(); }
 
-void begin_step(Step step, unsigned line, std::size_t buffered) {
-    host_step(static_cast<int>(step), static_cast<int>(line), static_cast<int>(buffered));
+void begin_step(Step step, std::size_t buffered) {
+    host_step(static_cast<int>(step), static_cast<int>(buffered));
 }
 
 } // namespace console::platform

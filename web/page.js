@@ -130,9 +130,9 @@ class Run {
 
   // An operation begins: the steps before it have ended, with what they had written
   // and the buffer still holds.
-  begin(kind, line, buffered) {
-    this.log.frame(kind, line, this.logged + buffered);
-    this.sourceLine = line;
+  begin(kind, buffered) {
+    // At the line of the statement that called it.
+    this.log.frame(kind, this.sourceLine, this.logged + buffered);
     this.keepScreens();
   }
 
@@ -326,8 +326,8 @@ class Run {
         this.show(bytes);
         return 0;
       },
-      step: (kind, line, buffered) => {
-        this.begin(kind, line, buffered);
+      step: (kind, buffered) => {
+        this.begin(kind, buffered);
         return this.hold();
       },
       trace: this.trace(),
