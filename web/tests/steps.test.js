@@ -292,6 +292,9 @@ inEachEngine(site, (served) => {
         timeout: 120000});
       assert.equal(await page.evaluate(() => window.consolePage.stepCount()), 1000000);
       assert.ok(await page.evaluate(() => window.consolePage.full()));
+      // Said while the run goes on live, before any replay.
+      assert.match(await page.$eval('#step', (e) => e.textContent),
+        /So os primeiros 1000000 passos foram guardados; o programa seguiu/);
       if (served.engine === 'chromium') {
         const session = await page.createCDPSession();
         await session.send('HeapProfiler.collectGarbage');
