@@ -578,6 +578,7 @@ siteFiles.text('programs.json').then(JSON.parse)
 window.consolePage = {
   screen: () => screenOf(terminal),
   replayScreen: () => screenOf(replayTerminal),
+  replayHighlighted: () => inverseOf(replayTerminal), // what the step shown added
   steps: () => {
     const log = current ? current.log : null;
     return log ? Array.from({length: log.resolved}, (_, i) => log.step(i))

@@ -79,6 +79,15 @@ inEachEngine(site, (served) => {
       assert.deepEqual(changed(steps[2]), ['sum']);
       assert.deepEqual(values(steps[2]), {first: '7', second: '5', sum: String(first + second)});
       assert.equal(steps[8].sentence, `write(sum) escreveu ${first + second}`);
+      // What a step added to the screen is highlighted while it is shown, and only that.
+      const highlighted = async (number) => {
+        await page.evaluate((n) => window.consolePage.showStep(n), number);
+        return page.evaluate(() => window.consolePage.replayHighlighted());
+      };
+      assert.deepEqual(await highlighted(9), [String(first + second)]);
+      assert.deepEqual(await highlighted(6), ['+']);
+      assert.deepEqual(await highlighted(3), [], 'a declaration writes nothing');
+      assert.deepEqual(await highlighted(1), ['Digite um numero: 7'], 'the prompt and the echo');
       assert.equal(steps[3].sentence, 'write("\\n \\n \\n ") escreveu "\\n \\n \\n "');
       assert.deepEqual(changed(steps[8]), [], 'a write changes no variable');
       assert.equal(steps[0].variables.first.type, 'Integer');
