@@ -15,6 +15,8 @@ const sentence = document.getElementById('step-sentence');
 const share = document.getElementById('share-step');
 const shareNote = document.getElementById('share-note');
 const replayKeys = document.getElementById('replay-keys');
+const replaySection = document.getElementById('replay');
+const variablesView = document.getElementById('variables-view');
 const variableRows = document.querySelector('#variables tbody');
 const noVariables = document.getElementById('no-variables');
 const decoder = new TextDecoder();
@@ -84,6 +86,7 @@ function closeReplay() {
   }
   delete document.body.dataset.replay;
   replayKeys.hidden = true;
+  keepInView();
   fitColumns();
   markLine(current ? current.sourceLine : 0);
   sentence.textContent = '';
@@ -166,6 +169,7 @@ function showStep(number) {
   updateShare(index + 1);
   const token = ++replayToken;
   document.body.dataset.replay = 'drawing';
+  keepInView();
   drawScreen(run, step.start, step.end);
   return new Promise((resolve) => {
     replayTerminal.write('', () => {
@@ -176,6 +180,29 @@ function showStep(number) {
     });
   });
 }
+
+// Narrow, the source is below the terminal, and the replay's controls stay at the bottom
+// of the screen (page.css): the page is kept at the replay's screen, and the source fitted
+// into the room between it and the controls, scrolled to the marked line; the variables
+// below it too, where the source keeps five lines beside them.
+const oneColumn = window.matchMedia('not all and (min-width: 72em)');
+function keepInView() {
+  source.style.maxHeight = '';
+  if (!replaying || !oneColumn.matches) {
+    document.body.style.removeProperty('--replay-bar');
+    return;
+  }
+  document.body.style.setProperty('--replay-bar', `${replaySection.offsetHeight}px`);
+  window.scrollBy(0, replayElement.getBoundingClientRect().top - 8);
+  const room = replaySection.getBoundingClientRect().top - source.getBoundingClientRect().top - 4;
+  const line = marked ? marked.offsetHeight : 20;
+  const besideVariables = room - (variablesView.getBoundingClientRect().bottom -
+    source.getBoundingClientRect().bottom);
+  source.style.maxHeight = `${Math.max(besideVariables >= 5 * line ? besideVariables : room,
+    3 * line)}px`;
+  scrollToMark();
+}
+oneColumn.addEventListener('change', () => keepInView());
 
 // The variables as they stand in the live run.
 function showLive() {

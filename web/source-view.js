@@ -96,8 +96,16 @@ function markLine(line, verdict = -1) {
   }
   element.querySelector('.number').tabIndex = 0;
   marked = element;
-  const top = element.offsetTop - source.offsetTop;
-  if (top < source.scrollTop || top + element.offsetHeight > source.scrollTop + source.clientHeight) {
+  scrollToMark();
+}
+
+// The source, not the page, scrolled to the marked line where it is out of sight.
+function scrollToMark() {
+  if (!marked) {
+    return;
+  }
+  const top = marked.offsetTop - source.offsetTop;
+  if (top < source.scrollTop || top + marked.offsetHeight > source.scrollTop + source.clientHeight) {
     source.scrollTop = Math.max(0, top - source.clientHeight / 3);
   }
 }

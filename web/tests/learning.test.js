@@ -277,6 +277,57 @@ inEachEngine(site, (served) => {
     });
   });
 
+  // On a phone, a tablet and a small laptop the source is below the terminal: stepping,
+  // the replay's screen, its controls and the marked line must all be on screen at once,
+  // the line where the source shows it, none under another.
+  // One at a time: Chromium stalls a phone's page left in the background.
+  describe('the replay keeps the screen, the controls and the line in view', () => {
+    for (const [width, height] of [[390, 844], [768, 1024], [1024, 768]]) {
+      test(`${width}x${height}`, async () => {
+        const page = await openPage('?program=divisors', {width, height, touch: width < 1024});
+        await settle(page);
+        await type(page, '36\r#');
+        await page.click('#replay-toggle');
+        const inView = () => page.evaluate(() => {
+          const visible = (selector) => {
+            const element = document.querySelector(selector);
+            const box = element.getBoundingClientRect();
+            const inside = box.top >= 0 && box.bottom <= innerHeight && box.left >= 0 &&
+              box.right <= innerWidth;
+            // Its middle is its own, not under something else.
+            const middle = document.elementFromPoint((box.left + box.right) / 2,
+              (box.top + box.bottom) / 2);
+            return inside && element.contains(middle) ? null :
+              `${selector} at ${Math.round(box.top)}..${Math.round(box.bottom)}`;
+          };
+          const line = document.querySelector('#source [aria-current]');
+          const source = document.getElementById('source').getBoundingClientRect();
+          const lineBox = line.getBoundingClientRect();
+          return [visible('#replay-terminal'), visible('#previous'), visible('#next'),
+            visible('#slider'), visible('#source [aria-current] .number'),
+            lineBox.top >= source.top && lineBox.bottom <= source.bottom ? null : 'the line cut',
+            document.documentElement.scrollWidth === document.documentElement.clientWidth ? null :
+              'a side scroll',
+          ].filter(Boolean);
+        });
+        // The last step, the first, one between, by the controls a person uses.
+        for (const control of ['#last', '#first', '#next', '#next', '#next']) {
+          await page.click(control);
+          await page.waitForFunction(() => document.body.dataset.replay === 'ready');
+          assert.deepEqual(await inView(), [], `after ${control}`);
+        }
+        await page.$eval('#slider', (slider) => {
+          slider.value = String(Math.floor(Number(slider.max) / 2));
+          slider.dispatchEvent(new Event('input'));
+        });
+        await page.waitForFunction(() => document.body.dataset.replay === 'ready');
+        assert.deepEqual(await inView(), [], 'halfway');
+        assert.deepEqual(page.errors, []);
+        await page.close();
+      });
+    }
+  });
+
   describe('the replay on a phone and from the keyboard', () => {
     test('a tap on the replay brings no keyboard, and Esc goes back to the program', async () => {
       const page = await openPage('?program=sum-two', {width: 390, height: 844, touch: true});
