@@ -16,6 +16,14 @@ bin=$(cd "$1" && pwd)
 fixtures=$(cd "$2" && pwd)
 source_dir=$3
 part=$4
+# Without what it runs (as in a tree whose tests were not built), it fails at once
+# rather than wait on programs that are not there.
+for needed in "$bin/check" "$bin/sum-two" "$fixtures/wrong_sum"; do
+    [[ -x $needed ]] || {
+        echo "FAIL: $needed is not built" >&2
+        exit 1
+    }
+done
 case $part in
 bwrap | fallback | refused | signals-bwrap | signals-fallback | user-bwrap | user-fallback) ;;
 *)
@@ -199,7 +207,9 @@ if [[ $part == signals-* ]]; then
             pids[run]=$!
             # From the checker's start on: before it, the job's shell would ignore some.
             (
-                until [[ $(cat "/proc/${pids[run]}/comm" 2>/dev/null) == check ]]; do :; done
+                until [[ $(cat "/proc/${pids[run]}/comm" 2>/dev/null) == check ]]; do
+                    [[ -e /proc/${pids[run]} ]] || exit 0 # ended before it was seen
+                done
                 sleep "$(printf '0.%03d' $((RANDOM % 300)))"
                 kill -s "$signal" "${pids[run]}"
             ) &

@@ -12,6 +12,15 @@
 
 const keptSteps = 1000000;
 const keptBytes = 4 << 20; // what the screens of the kept steps may hold, at most
+// Flow control: a program can write far faster than the terminal takes it in, which
+// drops what it cannot hold. After every so many bytes written the terminal is asked to
+// say when it has taken them in; with too many such answers outstanding the program is
+// held at its next operation until the terminal is nearly through. It is also held
+// after a slice of time, so that the page goes on drawing and taking keys meanwhile.
+const bytesPerCheck = 100000;
+const checksAhead = {most: 5, goOn: 2};
+const sliceMs = 10;
+const stepsPerClock = 1024; // the clock is read at every so many operations, not at each
 
 const status = document.getElementById('status');
 const message = document.getElementById('message');
@@ -23,6 +32,16 @@ const encoder = new TextEncoder();
 
 // The module is fetched and compiled once; every run instantiates it anew.
 const compiled = siteFiles.module('console.wasm');
+
+// Calls fn once the page has had a turn for its events and drawing: sooner than a
+// timer, which browsers delay by 4 ms once nested.
+const turns = new MessageChannel();
+const afterTurn = [];
+turns.port1.onmessage = () => afterTurn.shift()();
+function afterATurn(fn) {
+  afterTurn.push(fn);
+  turns.port2.postMessage(null);
+}
 
 // One run of one program.
 class Run {
@@ -47,6 +66,11 @@ class Run {
     // waited, or the pause), so that a link can replay them.
     this.keys = [];
     this.waits = 0;
+    this.unchecked = 0; // bytes written since the terminal was last asked to say
+    this.checks = 0; // the terminal's answers still to come
+    this.held = null; // the way on of a program held until the terminal catches up
+    this.sliceStart = 0;
+    this.unclocked = 0;
   }
 
   // Everything the terminal shows of a run goes through here.
@@ -54,7 +78,14 @@ class Run {
     if (this.ended) {
       return;
     }
-    terminal.write(data);
+    this.unchecked += data.length;
+    if (this.unchecked < bytesPerCheck) {
+      terminal.write(data);
+    } else {
+      this.unchecked = 0;
+      this.checks++;
+      terminal.write(data, () => this.caughtUp());
+    }
     if (this.logged >= this.needed) {
       return;
     }
@@ -67,11 +98,41 @@ class Run {
     }
   }
 
+  caughtUp() {
+    this.checks--;
+    if (this.held && this.checks <= checksAhead.goOn) {
+      const goOn = this.held;
+      this.held = null;
+      goOn();
+    }
+  }
+
+  // As an operation begins: what to call with the program's way on if it is to be held
+  // there, or null.
+  hold() {
+    if (this.checks <= checksAhead.most) {
+      if (++this.unclocked < stepsPerClock) {
+        return null;
+      }
+      this.unclocked = 0;
+      if (performance.now() - this.sliceStart < sliceMs) {
+        return null;
+      }
+    }
+    return (goOn) => {
+      if (this.checks > checksAhead.most) {
+        this.held = goOn;
+      } else {
+        afterATurn(goOn);
+      }
+    };
+  }
+
   // An operation begins: the steps before it have ended, with what they had written
   // and the buffer still holds.
-  begin(kind, line, buffered) {
-    this.log.frame(kind, line, this.logged + buffered);
-    this.sourceLine = line;
+  begin(kind, buffered) {
+    // At the line of the statement that called it.
+    this.log.frame(kind, this.sourceLine, this.logged + buffered);
     this.keepScreens();
   }
 
@@ -265,13 +326,17 @@ class Run {
         this.show(bytes);
         return 0;
       },
-      step: (kind, line, buffered) => this.begin(kind, line, buffered),
+      step: (kind, buffered) => {
+        this.begin(kind, buffered);
+        return this.hold();
+      },
       trace: this.trace(),
       // The program may end while it runs on from a read: onExit has said so.
       resume: (wakeUp, value) => {
         if (this.ended) {
           return; // interrupted: the instance is dropped where it stands
         }
+        this.sliceStart = performance.now();
         try {
           wakeUp(value);
         } catch (error) {
@@ -513,6 +578,7 @@ siteFiles.text('programs.json').then(JSON.parse)
 window.consolePage = {
   screen: () => screenOf(terminal),
   replayScreen: () => screenOf(replayTerminal),
+  replayHighlighted: () => inverseOf(replayTerminal), // what the step shown added
   steps: () => {
     const log = current ? current.log : null;
     return log ? Array.from({length: log.resolved}, (_, i) => log.step(i))

@@ -36,11 +36,15 @@ let shownIndex = -1; // the step the replay shows, from 0
 // highlighted on in inverse video.
 let drawn = {run: null, end: 0, highlighted: 0};
 
+const keptOnly = (count) =>
+  `So os primeiros ${count} passos foram guardados; o programa seguiu sem guardar os outros.`;
+
 function updateReplay() {
   const count = current ? current.log.resolved : 0;
   replayButton.disabled = count === 0;
   if (!replaying) {
     updateShare(count);
+    stepText.textContent = current && current.log.full ? `${stepHelp} ${keptOnly(count)}` : stepHelp;
     return;
   }
   slider.max = String(Math.max(1, count));
@@ -149,8 +153,7 @@ function showStep(number) {
   previousOutput.disabled = log.previousOutput(index) < 0;
   let text = `passo ${index + 1} de ${count}: ${stepNames[kindOf(step)]}, linha ${step.line}`;
   if (log.full) {
-    text += `. So os primeiros ${count} passos foram guardados; o programa seguiu sem guardar` +
-      ' os outros.';
+    text += '. ' + keptOnly(count);
   }
   stepText.textContent = text;
   const state = log.stateAfter(index);

@@ -100,3 +100,23 @@ const screenOf = (shown) =>
       resolve(screen);
     });
   });
+
+// The characters of a terminal's screen in inverse video, row by row, once it has taken
+// in everything written.
+const inverseOf = (shown) =>
+  new Promise((resolve) => {
+    shown.write('', () => {
+      const buffer = shown.buffer.active;
+      const found = [];
+      for (let row = 0; row < rows; row++) {
+        const line = buffer.getLine(buffer.viewportY + row);
+        let text = '';
+        for (let column = 0; column < shown.cols; column++) {
+          const cell = line.getCell(column);
+          text += cell.isInverse() ? cell.getChars() || ' ' : '';
+        }
+        found.push(text);
+      }
+      resolve(found.filter(Boolean));
+    });
+  });
