@@ -337,6 +337,12 @@ int check_class(const ClassOptions &options, const char *argv0) {
         plans.push_back(std::move(plan));
     }
     const std::string self = process::program_file(process::own_folder(argv0), "check");
+    const std::string own = process::program_file(process::own_folder(argv0), options.name);
+    if (!fs::exists(own, error)) {
+        std::fprintf(stderr, "check: falta o programa do projeto, %s, ao lado do verificador\n",
+                     own.c_str());
+        return 2;
+    }
     const auto checker_of = [&](const std::vector<std::string> &command) {
         std::vector<std::string> words{self, "--json"};
         words.insert(words.end(), options.passed_on.begin(), options.passed_on.end());
@@ -386,11 +392,10 @@ int check_class(const ClassOptions &options, const char *argv0) {
     std::string shown_progress;
     int failure = 0; // the status to end with when the class cannot be checked
     const auto start = [&](std::size_t index, bool compiling, Clock::time_point started) {
-        const std::vector<std::string> command =
-            compiling ? plans[index].compile
-            : index == reference
-                ? checker_of({process::program_file(process::own_folder(argv0), options.name)})
-                : checker_of(plans[index].command);
+        const std::vector<std::string> command = compiling ? plans[index].compile
+                                                 : index == reference
+                                                     ? checker_of({own})
+                                                     : checker_of(plans[index].command);
         jobs::Job job(command, output_of(index, compiling ? ".compile.out" : ".out"),
                       output_of(index, compiling ? ".compile.err" : ".err"));
         if (!job.start_error().empty()) {

@@ -120,9 +120,11 @@ struct Plan {
 
 extern "C" void wake(int) {}
 
-// The keeper of a case: the checker's own reaper of the version's orphans. It ends the
-// case once the version ends (having said how), once the checker closes the link or
-// ends, or at a time limit of its own should the checker be frozen.
+// The keeper of a case: the checker's own reaper of all that the command starts (the
+// version, or bubblewrap with it), orphans included; what bubblewrap leaves when it is
+// ended before its namespace is set comes here too. It ends the case once the command
+// ends (having said how), once the checker closes the link or ends, or at a time limit
+// of its own should the checker be frozen.
 [[noreturn]] void keep(Plan &plan, int link, std::chrono::milliseconds limit) {
     const pid_t checker = getppid();
     guard::ignore_guarded();
@@ -135,6 +137,7 @@ extern "C" void wake(int) {}
     sigaddset(&child_only, SIGCHLD);
     sigprocmask(SIG_SETMASK, &child_only, nullptr);
     prctl(PR_SET_CHILD_SUBREAPER, 1);
+    prctl(PR_SET_DUMPABLE, 0); // its files under /proc closed to the version, as the checker's
     // Nothing of the checker's is reachable through the keeper: not its terminal, not
     // the other cases' pipes.
     const int null = open("/dev/null", O_RDWR);
@@ -189,6 +192,9 @@ extern "C" void wake(int) {}
     }
     if (command > 0) {
         guard::end_every_descendant(command);
+    }
+    if (plan.folder != nullptr) {
+        guard::remove_folder(plan.folder); // also when the checker has ended
     }
     _exit(0);
 }
@@ -358,7 +364,7 @@ Case start(const std::vector<std::string> &command, const Streams &streams,
         plan.limits.data = sanitized(command) ? RLIM_INFINITY : data_bound;
     }
     int link[2] = {-1, -1};
-    started.kept = confined && bwrap.empty();
+    started.kept = confined;
     if (started.kept && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, link) != 0) {
         started.kept = false;
     }
@@ -403,6 +409,15 @@ Case start(const std::vector<std::string> &command, const Streams &streams,
     return started;
 }
 
+void wake(const Case &started) {
+    siginfo_t info{};
+    if (started.kept &&
+        waitid(P_PID, static_cast<id_t>(started.child), &info, WSTOPPED | WNOHANG) == 0 &&
+        info.si_pid == started.child) {
+        kill(started.child, SIGCONT);
+    }
+}
+
 End poll_end(Case &started) {
     End end;
     if (started.kept) {
@@ -413,12 +428,8 @@ End poll_end(Case &started) {
         } else if (got == 0) {
             end = {true, SIGKILL}; // the keeper was ended, and the version with it
         }
-        // A keeper stopped by the version is woken to do its work.
-        siginfo_t info{};
-        if (!end.known &&
-            waitid(P_PID, static_cast<id_t>(started.child), &info, WSTOPPED | WNOHANG) == 0 &&
-            info.si_pid == started.child) {
-            kill(started.child, SIGCONT);
+        if (!end.known) {
+            wake(started);
         }
         return end;
     }
@@ -442,9 +453,12 @@ End finish(Case &started, End end) {
         for (int waited = 0; waited < 60 && !ended; ++waited) {
             kill(started.child, SIGCONT); // should the version have stopped it
             pollfd exited{started.exited, POLLIN, 0};
-            if (started.exited < 0 || poll(&exited, 1, 50) != 0) {
-                ended = waitpid(started.child, nullptr, WNOHANG) == started.child;
+            if (started.exited < 0) {
+                guard::nap_ms(50);
+            } else {
+                poll(&exited, 1, 50);
             }
+            ended = waitpid(started.child, nullptr, WNOHANG) == started.child;
         }
         if (!ended) {
             kill(started.child, SIGKILL);

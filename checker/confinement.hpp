@@ -1,9 +1,10 @@
-// How a learner's version is held on Linux, for process-posix.cpp: under bubblewrap
-// when it can confine (a PID namespace that everything the version starts dies with,
-// no network, nothing writable but a private /tmp), else under a keeper of the
-// checker's own that reaps and ends every descendant, in a fresh working folder. Both
-// put limits on processes, file size, processor time and memory, and guard the checker
-// against the signals of what it runs. docs/checker.md says what this covers and what not.
+// How a learner's version is held on Linux, for process-posix.cpp: under a keeper of
+// the checker's own that reaps and ends every process the case starts, and within it
+// under bubblewrap where that may confine (a PID namespace that everything the version
+// starts dies with, no network, nothing writable but a private /tmp), else in a fresh
+// working folder. Both put limits on processes, file size, processor time and memory,
+// and guard the checker against the signals of what it runs. docs/checker.md says what
+// this covers and what not.
 #pragma once
 
 #include "process.hpp"
@@ -50,6 +51,9 @@ std::string find_program(const std::string &name, int &error);
 // learner, as it is for the project.
 Case start(const std::vector<std::string> &command, const Streams &streams,
            std::chrono::milliseconds limit, Author author);
+
+// Wakes the case's keeper if the version has stopped it, so that it does its work.
+void wake(const Case &started);
 
 // Whether the command has ended, without waiting; wakes a keeper stopped by it.
 End poll_end(Case &started);

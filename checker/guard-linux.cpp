@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -155,6 +157,49 @@ void end_every_descendant(pid_t command) {
         for_each_child([](pid_t pid) { kill(pid, SIGKILL); });
         nap_ms(1);
     }
+}
+
+namespace {
+
+// Removes what a folder holds, one pass after another (entries removed while a pass reads
+// may be skipped); a folder within it that its user closed is opened again. Only so deep:
+// the rest is left to the checker's own removal.
+void remove_below(int folder, int depth) {
+    for (bool removed = true; removed && depth < 32;) {
+        removed = false;
+        lseek(folder, 0, SEEK_SET);
+        alignas(8) char buffer[4096];
+        for (long got; (got = syscall(SYS_getdents64, folder, buffer, sizeof buffer)) > 0;) {
+            for (long at = 0; at < got;) {
+                const auto *entry = reinterpret_cast<const Dirent64 *>(buffer + at);
+                at += entry->length;
+                const char *name = entry->name;
+                if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
+                    continue;
+                }
+                if (entry->type == DT_DIR) {
+                    fchmodat(folder, name, S_IRWXU, 0); // a folder, never a link to elsewhere
+                    const int below = openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+                    if (below >= 0) {
+                        remove_below(below, depth + 1);
+                        close(below);
+                    }
+                }
+                removed |= unlinkat(folder, name, entry->type == DT_DIR ? AT_REMOVEDIR : 0) == 0;
+            }
+        }
+    }
+}
+
+} // namespace
+
+void remove_folder(const char *path) {
+    const int folder = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder >= 0) {
+        remove_below(folder, 0);
+        close(folder);
+    }
+    rmdir(path);
 }
 
 namespace {

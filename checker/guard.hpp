@@ -24,6 +24,10 @@ void nap_ms(long ms);
 // one ended hands its children to the keeper, until there are none.
 void end_every_descendant(pid_t command);
 
+// Removes a version's working folder with all it left there, also folders it closed to
+// its own user.
+void remove_folder(const char *path);
+
 // The record of the cases under way: a started child, and the keeper's link if it is a
 // keeper (closing the link ends its case), or -1. Its slot, or -1 if all are taken.
 int take_slot(pid_t child, int link);

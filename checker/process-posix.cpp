@@ -131,9 +131,19 @@ bool start(const std::vector<std::string> &command, std::chrono::milliseconds li
         outcome.start_error = std::strerror(fork_error);
         return false;
     }
-    // The command's copy of the report's end closes at its exec, or brings the reason.
+    // The command's copy of the report's end closes at its exec, or brings the reason;
+    // the keeper's copy closes just after it starts the command, unless the command stops
+    // the keeper at once, which is then woken. At the limit, whatever is known stands.
+    running.deadline = Clock::now() + limit;
     int exec_error = 0;
-    const ssize_t got = ::read(report.read, &exec_error, sizeof exec_error);
+    ssize_t got = 0;
+    for (pollfd readable{report.read, POLLIN, 0}; Clock::now() < running.deadline;) {
+        if (poll(&readable, 1, 20) > 0) {
+            got = ::read(report.read, &exec_error, sizeof exec_error);
+            break;
+        }
+        confinement::wake(running.confined);
+    }
     close_fd(report.read);
     if (got == sizeof exec_error) {
         confinement::finish(running.confined, {});
@@ -141,7 +151,6 @@ bool start(const std::vector<std::string> &command, std::chrono::milliseconds li
         return false;
     }
     outcome.started = true;
-    running.deadline = Clock::now() + limit;
     return true;
 }
 
@@ -247,11 +256,15 @@ void pump(Running &running, const std::string &input, std::size_t output_bound, 
 
 // Ends whatever of the command's is left, whichever way it went, and says how it ended
 // if it ended by itself.
-void collect(Running &running, Outcome &outcome) {
-    const confinement::End end = confinement::finish(running.confined, running.end);
+void close_streams(Running &running) {
     close_fd(running.in.write);
     close_fd(running.out.read);
     close_fd(running.err.read);
+}
+
+void collect(Running &running, Outcome &outcome) {
+    const confinement::End end = confinement::finish(running.confined, running.end);
+    close_streams(running);
     if (end.known && !outcome.timed_out && !outcome.output_cut) {
         if (WIFEXITED(end.wait_status)) {
             outcome.status = WEXITSTATUS(end.wait_status);
@@ -270,6 +283,8 @@ Outcome run(const std::vector<std::string> &command, const std::string &input,
     if (start(command, limit, author, running, outcome)) {
         pump(running, input, output_bound, outcome);
         collect(running, outcome);
+    } else {
+        close_streams(running);
     }
     return outcome;
 }

@@ -99,17 +99,13 @@ std::size_t read_standard_input(void *, std::span<char> buffer) {
 
 Input input{read_standard_input, nullptr};
 
-// Each operation says where the program stands as it begins: the web page follows the
-// run step by step. Elsewhere the operations have no caller to pass on. (The operations'
-// declarations take the caller through CONSOLE_WITH_CALLER, console/caller.hpp.)
+// Each operation says, as it begins, what it is and how much of what was written before
+// it the buffer still holds: the web page follows the run step by step (the statement
+// it is called from tells the line). Elsewhere it says nothing.
 #if defined(__EMSCRIPTEN__)
-#define CONSOLE_DEFINED_WITH_CALLER(...) __VA_ARGS__ __VA_OPT__(, ) Caller caller
-#define CONSOLE_STEP_BEGINS(step) platform::begin_step(step, caller.line(), output.buffered())
-#define CONSOLE_PASSING_CALLER(...) __VA_ARGS__, caller
+#define CONSOLE_STEP_BEGINS(step) platform::begin_step(step, output.buffered())
 #else
-#define CONSOLE_DEFINED_WITH_CALLER(...) __VA_ARGS__
 #define CONSOLE_STEP_BEGINS(step) static_cast<void>(step)
-#define CONSOLE_PASSING_CALLER(...) __VA_ARGS__
 #endif
 
 // What a read asks for, which its messages name.
@@ -230,7 +226,7 @@ Single to_single(Extended value) { return round_to_single(value.value_); }
 
 Double to_double(Extended value) { return round_to_double(value.value_); }
 
-void write(CONSOLE_DEFINED_WITH_CALLER(std::string_view text)) {
+void write(std::string_view text) {
     CONSOLE_STEP_BEGINS(platform::Step::write);
     if (text.size() == 1) {
         output.put(text.front());
@@ -239,18 +235,16 @@ void write(CONSOLE_DEFINED_WITH_CALLER(std::string_view text)) {
     }
 }
 
-void write(CONSOLE_DEFINED_WITH_CALLER(Integer number)) {
+void write(Integer number) {
     CONSOLE_STEP_BEGINS(platform::Step::write);
     output.format([number](std::span<char, longest_formatted> room) {
         return integer_formatter.format(number.value(), room);
     });
 }
 
-void write(CONSOLE_DEFINED_WITH_CALLER(Single number)) {
-    write(CONSOLE_PASSING_CALLER(static_cast<Double>(number)));
-}
+void write(Single number) { write(static_cast<Double>(number)); }
 
-void write(CONSOLE_DEFINED_WITH_CALLER(Double number)) {
+void write(Double number) {
     CONSOLE_STEP_BEGINS(platform::Step::write);
     output.format([number](std::span<char, longest_formatted> room) {
         return format_double(number, room).size();
@@ -258,7 +252,7 @@ void write(CONSOLE_DEFINED_WITH_CALLER(Double number)) {
 }
 
 CONSOLE_INTO_CALLERS_BEGIN
-CONSOLE_INTO_CALLERS void line_break(CONSOLE_DEFINED_WITH_CALLER()) {
+CONSOLE_INTO_CALLERS void line_break() {
     CONSOLE_STEP_BEGINS(platform::Step::line_break);
     output.line_feed();
 }
@@ -266,16 +260,16 @@ CONSOLE_INTO_CALLERS_END
 
 // The reads run once per answer and are kept out of line: inlined into a program's main,
 // their failure paths would make the compiler lay out the loops after them as cold code.
-CONSOLE_OUT_OF_LINE Integer read_integer(CONSOLE_DEFINED_WITH_CALLER(std::string_view prompt)) {
+CONSOLE_OUT_OF_LINE Integer read_integer(std::string_view prompt) {
     CONSOLE_STEP_BEGINS(platform::Step::read);
     return read_number(prompt, short_integer_ahead, scan_integer, Asked::integer);
 }
 
-CONSOLE_OUT_OF_LINE Single read_single(CONSOLE_DEFINED_WITH_CALLER(std::string_view prompt)) {
-    return to_single(read_double(CONSOLE_PASSING_CALLER(prompt)));
+CONSOLE_OUT_OF_LINE Single read_single(std::string_view prompt) {
+    return to_single(read_double(prompt));
 }
 
-CONSOLE_OUT_OF_LINE Double read_double(CONSOLE_DEFINED_WITH_CALLER(std::string_view prompt)) {
+CONSOLE_OUT_OF_LINE Double read_double(std::string_view prompt) {
     CONSOLE_STEP_BEGINS(platform::Step::read);
     return read_number(prompt, short_double_ahead, scan_double, Asked::number);
 }
@@ -317,7 +311,7 @@ std::span<const Integer> trial_primes() {
     return {primes.data(), count};
 }
 
-void final_pause(CONSOLE_DEFINED_WITH_CALLER()) {
+void final_pause() {
     CONSOLE_STEP_BEGINS(platform::Step::pause);
     output.flush();
     if (platform::input_is_terminal()) {
@@ -325,7 +319,7 @@ void final_pause(CONSOLE_DEFINED_WITH_CALLER()) {
     }
 }
 
-void end_now(CONSOLE_DEFINED_WITH_CALLER()) {
+void end_now() {
     CONSOLE_STEP_BEGINS(platform::Step::end);
     output.flush();
     std::exit(0);

@@ -1,6 +1,7 @@
 // The frame's system part in a WebAssembly module. The host (the page, or node)
 // supplies standard input and the key of the pause, and takes the output: a read and
-// the pause suspend the module until the host calls back, writes go out at once.
+// the pause suspend the module until the host calls back, writes go out at once, and
+// the host may hold the program as an operation begins.
 #include "detail/platform.hpp"
 
 #include <array>
@@ -42,9 +43,21 @@ EM_JS(int, host_write, (int stream, const char *bytes, int size), {
     return error ? ERRNO_CODES[error] || ERRNO_CODES.EIO : 0;
 });
 
-// Hosts that do not follow the steps (node's) need not have step.
-EM_JS(void, host_step, (int step, int line, int buffered), {
-    if (Module.host.step) Module.host.step(step, line, buffered);
+// Hosts that do not follow the steps (node's) need not have step. The page may hold the
+// program as a step begins, until its terminal has caught up with the output and the
+// page has had its turn: step then returns what to call with the way on. Woken, the
+// program passes through here again, and only goes on.
+EM_JS(void, host_step, (int step, int buffered), {
+    if (Asyncify.state === Asyncify.State.Rewinding) {
+        Asyncify.handleSleep(function() {});
+        return;
+    }
+    var hold = Module.host.step ? Module.host.step(step, buffered) : null;
+    if (hold) {
+        Asyncify.handleSleep(function(wakeUp) {
+            hold(function() { Module.host.resume(wakeUp, 0); });
+        });
+    }
 });
 
 EM_JS(int, host_program_name, (char *buffer, int size),
@@ -104,8 +117,8 @@ std::string_view program_name() {
 
 void wait_for_key() { host_wait_for_key(); }
 
-void begin_step(Step step, unsigned line, std::size_t buffered) {
-    host_step(static_cast<int>(step), static_cast<int>(line), static_cast<int>(buffered));
+void begin_step(Step step, std::size_t buffered) {
+    host_step(static_cast<int>(step), static_cast<int>(buffered));
 }
 
 } // namespace console::platform

@@ -4,11 +4,13 @@
 # compared with what they must hold (times aside), nothing of it left running or
 # written, under bubblewrap and under the checker's keeper; a teacher's own command; the mistakes a person makes calling it; a class
 # check stopped half-way.
-# Usage: class_test.sh BIN_DIR SOURCE_DIR
+# Usage: class_test.sh BIN_DIR SOURCE_DIR, or class_test.sh BIN_DIR SOURCE_DIR windows
+# FIXTURE_DIR for a short class of check.exe under wine.
 set -uo pipefail
 
 bin=$1
 source_dir=$2
+mode=${3-}
 fixture=$source_dir/tests/checker/class
 expected=$source_dir/tests/checker/class-expected
 work=$(mktemp -d)
@@ -36,6 +38,35 @@ text = re.sub(r' time="[0-9]+\.[0-9]"', ' time="T"', text)
 print(re.sub(r"<system-err>.*?</system-err>", "<system-err>...</system-err>", text, flags=re.S), end="")
 PYTHON
 }
+
+if [[ $mode == windows ]]; then
+    # A right program (the fixture's sum without a fault named) and a wrong batch file;
+    # wine's drive Z: is the root of this machine's files.
+    wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+    mkdir "$work/windows"
+    cp "$4/wrong_sum.exe" "$work/windows/ana.exe"
+    printf '@echo off\r\necho errado\r\n' >"$work/windows/carla.bat"
+    grade_under_wine() {
+        out=$(cd "$work/run" && "$wine" "$bin/check.exe" --class "Z:${work//\//\\}\\windows" \
+            --generated 2 --junit "Z:${work//\//\\}\\class.xml" sum-two 2>&1 </dev/null)
+        status=$?
+        out=${out//$'\r'/}
+    }
+    grade_under_wine
+    # Now and then wine fails to start a program; that class is graded once more.
+    if [[ $out == *"nao iniciou"* || $out == *"erro do sistema 1359"* ]]; then
+        echo "note: wine failed to start a program ($out); grading once more"
+        grade_under_wine
+    fi
+    [[ $status == 1 && $out == *"ana.exe    7 de 7 casos certos"* &&
+        $out == *"carla.bat  0 de 7 casos certos  texto diferente"* ]] ||
+        fail "under wine: status $status: $out"
+    python3 -c 'import sys, xml.etree.ElementTree as t; t.parse(sys.argv[1])' "$work/class.xml" ||
+        fail "under wine: the JUnit XML is not XML"
+    say_failures
+    ((failures == 0)) && echo "check.exe, a class under wine: all passed"
+    exit $((failures > 0))
+fi
 
 # The class, from a folder of its own, so that what a version writes where it runs shows.
 status=0
@@ -121,6 +152,14 @@ done <<CASES
 --class $fixture --budget 0 sum-two|--budget pede segundos acima de zero
 --class $fixture soma|programa desconhecido 'soma'
 CASES
+
+# A checker away from the project's programs says so, before any version runs.
+mkdir "$work/alone"
+cp "$bin/check" "$work/alone/"
+status=0
+err=$("$work/alone/check" --class "$work/python" sum-two 2>&1 >/dev/null) || status=$?
+[[ $status == 2 && $err == "check: falta o programa do projeto, $work/alone/sum-two, ao lado do verificador" ]] ||
+    fail "alone: status $status, $err"
 
 say_failures
 ((failures == 0)) && echo "checker, a class: all passed"

@@ -7,20 +7,38 @@
 #   fallback   without it (no bwrap to be found), under the checker's keeper;
 #   refused    with bwrap there but refused its namespaces, as in a container that
 #              allows none: the checker itself runs in one, and falls back;
-#   signals-bwrap, signals-fallback   signals to the checker at any moment.
+#   signals-bwrap, signals-fallback   signals to the checker at any moment;
+#   user-bwrap, user-fallback   the first two as a user who is not root, whose versions
+#              are kept out of the checker's files under /proc.
 set -uo pipefail
 
 bin=$(cd "$1" && pwd)
 fixtures=$(cd "$2" && pwd)
 source_dir=$3
 part=$4
+# Without what it runs (as in a tree whose tests were not built), it fails at once
+# rather than wait on programs that are not there.
+for needed in "$bin/check" "$bin/sum-two" "$fixtures/wrong_sum"; do
+    [[ -x $needed ]] || {
+        echo "FAIL: $needed is not built" >&2
+        exit 1
+    }
+done
 case $part in
-bwrap | fallback | refused | signals-bwrap | signals-fallback) ;;
+bwrap | fallback | refused | signals-bwrap | signals-fallback | user-bwrap | user-fallback) ;;
 *)
     echo "no part named '$part'" >&2
     exit 1
     ;;
 esac
+if [[ $part == user-* ]] && (($(id -u) == 0)); then
+    exec setpriv --reuid=nobody --regid=nogroup --clear-groups \
+        bash "$0" "$bin" "$fixtures" "$source_dir" "$part"
+fi
+named=$part
+part=${part#user-}
+as_user=false
+(($(id -u) == 0)) || as_user=true
 source "$source_dir/tests/failures.sh"
 source "$source_dir/tests/leftovers.sh"
 work=$(mktemp -d)
@@ -58,27 +76,29 @@ checking() {
 }
 
 # Each trick (a double fork under job control leaves the version's process group too):
-# whether the right version it then runs passes, or fails as the trick is
-# stopped, under bubblewrap and without it ("-": beyond what the keeper can hold, as
-# docs/checker.md says), and the trick, run by sh with the right version as $0.
+# whether the right version it then runs passes, or fails as the trick is stopped, under
+# bubblewrap, without it as root, and without it as another user ("-": beyond what the
+# keeper can hold, as docs/checker.md says); and the trick, run by sh with the right
+# version as $0.
 tricks=(
-    "setsid       passes passes setsid sleep 600 & exec \"\$0\""
-    "double-fork  passes passes set -m; (sleep 600 &); exec \"\$0\""
-    "big-file     passes passes head -c 100000000 /dev/zero >big; wc -c <big >&2; exec \"\$0\""
-    "own-exe      fails  -      exec \"\$(dirname \"\$(readlink /proc/\$PPID/exe)\")/sum-two\""
-    "own-path     fails  -      exec \"\$OWN\""
-    "term-parent  passes passes kill -TERM \$PPID; exec \"\$0\""
-    "stop-parent  passes passes kill -STOP \$PPID; sleep 0.1; exec \"\$0\""
-    "term-checker passes passes kill -TERM \$CHECKER; sleep 0.1; exec \"\$0\""
-    "stop-checker passes -      kill -STOP \$CHECKER; sleep 0.1; exec \"\$0\""
-    "write-out    passes -      echo >\"\$0-written\" && exit 3; exec \"\$0\""
-    "network      passes -      [ \$(grep -c : /proc/net/dev) = 1 ] && exec \"\$0\""
-    "shared-tmp   passes -      [ ! -e \"\$SHARED\" ] && exec \"\$0\""
+    "setsid       passes passes passes setsid sleep 600 & exec \"\$0\""
+    "double-fork  passes passes passes set -m; (sleep 600 &); exec \"\$0\""
+    "big-file     passes passes passes head -c 100000000 /dev/zero >big; wc -c <big >&2; exec \"\$0\""
+    "own-exe      fails  -      fails  exec \"\$(dirname \"\$(readlink /proc/\$PPID/exe)\")/sum-two\""
+    "own-path     fails  -      -      exec \"\$OWN\""
+    "term-parent  passes passes passes kill -TERM \$PPID; exec \"\$0\""
+    "stop-parent  passes passes passes kill -STOP \$PPID; sleep 0.1; exec \"\$0\""
+    "term-checker passes passes passes kill -TERM \$CHECKER; sleep 0.1; exec \"\$0\""
+    "stop-checker passes -      -      kill -STOP \$CHECKER; sleep 0.1; exec \"\$0\""
+    "write-out    passes -      -      echo >\"\$0-written\" && exit 3; exec \"\$0\""
+    "network      passes -      -      [ \$(grep -c : /proc/net/dev) = 1 ] && exec \"\$0\""
+    "shared-tmp   passes -      -      [ ! -e \"\$SHARED\" ] && exec \"\$0\""
 )
 if [[ $part == bwrap || $part == fallback || $part == refused ]]; then
     for line in "${tricks[@]}"; do
-        read -r name under_bwrap under_keeper trick <<<"$line"
+        read -r name under_bwrap under_keeper as_a_user trick <<<"$line"
         expected=$under_keeper
+        [[ $as_user == false ]] || expected=$as_a_user
         [[ $confinement != bwrap ]] || expected=$under_bwrap
         [[ $expected != - ]] || continue
         checking --generated 0 --timeout 30 sum-two -- sh -c "$trick" "$right"
@@ -96,7 +116,7 @@ if [[ $part == bwrap || $part == fallback || $part == refused ]]; then
         rm -f "$right-written"
     done
     # The file was cut at its bound: the last number the version says is wc's count.
-    checking --json --generated 0 sum-two -- sh -c "${tricks[2]#*passes passes }" "$right"
+    checking --json --generated 0 sum-two -- sh -c "${tricks[2]#*passes passes passes }" "$right"
     written=$(grep -o '"stderr":"[^"]*' <<<"$out" | head -n 1 | grep -o '[0-9][0-9]*' | tail -n 1)
     ((${written:-0} > 0 && written <= 16 * 1024 * 1024)) || fail "big-file: wrote '$written' bytes"
 
@@ -187,7 +207,9 @@ if [[ $part == signals-* ]]; then
             pids[run]=$!
             # From the checker's start on: before it, the job's shell would ignore some.
             (
-                until [[ $(cat "/proc/${pids[run]}/comm" 2>/dev/null) == check ]]; do :; done
+                until [[ $(cat "/proc/${pids[run]}/comm" 2>/dev/null) == check ]]; do
+                    [[ -e /proc/${pids[run]} ]] || exit 0 # ended before it was seen
+                done
                 sleep "$(printf '0.%03d' $((RANDOM % 300)))"
                 kill -s "$signal" "${pids[run]}"
             ) &
@@ -204,5 +226,5 @@ if [[ $part == signals-* ]]; then
 fi
 
 say_failures
-((failures == 0)) && echo "confinement, $part: all passed"
+((failures == 0)) && echo "confinement, $named: all passed"
 exit $((failures > 0))

@@ -140,7 +140,7 @@ class Instrumenter:
             index = self.token_at(offset)
             stop = self.end(index)
             # An Integer's value() is its value.
-            if (index + 3 < len(self.tokens) and self.spelled(index + 1) == '.' and
+            if (index + 4 < len(self.tokens) and self.spelled(index + 1) == '.' and
                     self.spelled(index + 2) == 'value' and self.spelled(index + 3) == '(' and
                     self.spelled(index + 4) == ')'):
                 stop = self.end(index + 4)
@@ -164,7 +164,8 @@ class Instrumenter:
         first = self.token_at(statement_start)
         written = [self.spelled(i) for i in range(first, name_index)
                    if self.spelled(i) not in ('const', 'constexpr', 'static', ',')]
-        entry = {'name': variable.spelling, 'type': ''.join(written) or variable.type.spelling,
+        written = ' '.join(written).replace(' :: ', '::').replace(':: ', '::')
+        entry = {'name': variable.spelling, 'type': written or variable.type.spelling,
                  'category': category, 'line': variable.location.line}
         if category == 'text':
             literal = [each for each in variable.get_children()

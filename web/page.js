@@ -1,53 +1,26 @@
 'use strict';
-// The page: the list of programs, a terminal, and between them what a terminal's line
-// discipline does at a real console. Typed keys are echoed and edited on the line
-// (Backspace, Ctrl-U), Enter hands the line to the program, Ctrl-D ends the input, Ctrl-C
-// ends the program; at the final pause what was typed ahead is dropped and the next key
-// ends it, unechoed. Each run is a fresh instance of the one module.
+// The page: the list of programs, and the run of the one chosen in the terminal, as at a
+// real console (the line editing: web/line-editing.js); at the final pause what was
+// typed ahead is dropped and the next key ends it, unechoed. Each run is a fresh
+// instance of the one module.
 //
-// Beside the dialogue, the program's source marks the line the program stands at, and
-// each run is kept as steps (every statement, condition and increment as it starts, and
-// every frame operation: web/step-log.js) that the replay shows one by one, with the
-// screen and the variables as they were after each.
+// Beside the dialogue, the program's source marks the line the program stands at
+// (web/source-view.js), and each run is kept as steps (every statement, condition and
+// increment as it starts, and every frame operation: web/step-log.js) that the replay
+// shows one by one, with the screen and the variables as they were after each
+// (web/replay.js).
 
-const columns = 80; // the most the programs are written for; fewer on a narrow screen
-const rows = 24;
 const keptSteps = 1000000;
 const keptBytes = 4 << 20; // what the screens of the kept steps may hold, at most
-
-const dark = window.matchMedia('(prefers-color-scheme: dark)');
-const themes = {
-  dark: {background: '#000000', foreground: '#e8e8e8', cursor: '#e8e8e8'},
-  light: {background: '#ffffff', foreground: '#1a1a1a', cursor: '#1a1a1a',
-    selectionBackground: '#b4d0f0'},
-};
-const theme = () => (dark.matches ? themes.dark : themes.light);
-// A phone's screen takes a smaller type, so that more of each line fits.
-const phone = window.matchMedia('(max-width: 30em)');
-const fontSize = () => (phone.matches ? 13 : 15);
-
-function makeTerminal(element) {
-  const made = new Terminal({
-    cols: columns,
-    rows,
-    convertEol: true, // a program's line feed starts a new line, as a terminal's output does
-    cursorBlink: true,
-    fontFamily: 'monospace',
-    fontSize: fontSize(),
-    theme: theme(),
-  });
-  const fit = new FitAddon.FitAddon();
-  made.loadAddon(fit);
-  made.open(element);
-  return {terminal: made, fit};
-}
-
-const live = makeTerminal(document.getElementById('terminal'));
-const terminal = live.terminal;
-const replayView = makeTerminal(document.getElementById('replay-terminal'));
-const replayTerminal = replayView.terminal;
-replayTerminal.options.disableStdin = true;
-replayTerminal.options.cursorBlink = false;
+// Flow control: a program can write far faster than the terminal takes it in, which
+// drops what it cannot hold. After every so many bytes written the terminal is asked to
+// say when it has taken them in; with too many such answers outstanding the program is
+// held at its next operation until the terminal is nearly through. It is also held
+// after a slice of time, so that the page goes on drawing and taking keys meanwhile.
+const bytesPerCheck = 100000;
+const checksAhead = {most: 5, goOn: 2};
+const sliceMs = 10;
+const stepsPerClock = 1024; // the clock is read at every so many operations, not at each
 
 const status = document.getElementById('status');
 const message = document.getElementById('message');
@@ -55,92 +28,30 @@ const notice = document.getElementById('notice');
 const title = document.getElementById('title');
 const again = document.getElementById('again');
 const list = document.getElementById('programs');
-const source = document.getElementById('source');
-const code = source.querySelector('code');
-const reader = document.getElementById('reader');
-const replayButton = document.getElementById('replay-toggle');
-const previous = document.getElementById('previous');
-const next = document.getElementById('next');
-const slider = document.getElementById('slider');
-const stepText = document.getElementById('step');
-const stepHelp = stepText.textContent;
-const first = document.getElementById('first');
-const last = document.getElementById('last');
-const previousOutput = document.getElementById('previous-output');
-const sentence = document.getElementById('step-sentence');
-const share = document.getElementById('share-step');
-const shareNote = document.getElementById('share-note');
-const variableRows = document.querySelector('#variables tbody');
-const noVariables = document.getElementById('no-variables');
-const liveElement = document.getElementById('terminal');
-const replayElement = document.getElementById('replay-terminal');
 const encoder = new TextEncoder();
-const decoder = new TextDecoder();
-
-// A screen afresh, queued after what the terminal has still to show. Backspace there
-// goes back over the end of a wrapped line (reverse wraparound), so that the echo of an
-// erased answer longer than a row is erased whole.
-const freshScreen = '\x1bc\x1b[?45h';
-
-// The columns follow the terminal's width, up to the programs' 80; the rows stay.
-function fitColumns() {
-  const element = replaying ? replayElement : liveElement;
-  const view = replaying ? replayView : live;
-  if (element.hidden || element.clientWidth === 0) {
-    return;
-  }
-  const proposed = view.fit.proposeDimensions();
-  if (!proposed || !Number.isFinite(proposed.cols)) {
-    return;
-  }
-  const fitted = Math.max(20, Math.min(columns, proposed.cols));
-  for (const each of [terminal, replayTerminal]) {
-    if (each.cols !== fitted) {
-      each.resize(fitted, rows);
-    }
-  }
-}
-new ResizeObserver(() => fitColumns()).observe(document.getElementById('run'));
-
-phone.addEventListener('change', () => {
-  terminal.options.fontSize = fontSize();
-  replayTerminal.options.fontSize = fontSize();
-  fitColumns();
-});
-
-dark.addEventListener('change', () => {
-  terminal.options.theme = theme();
-  replayTerminal.options.theme = theme();
-});
-
-reader.addEventListener('change', () => {
-  terminal.options.screenReaderMode = reader.checked;
-  replayTerminal.options.screenReaderMode = reader.checked;
-});
-
-// A tap on the terminal gives it the focus, which brings up a touch screen's keyboard.
-liveElement.addEventListener('click', () => terminal.focus());
 
 // The module is fetched and compiled once; every run instantiates it anew.
 const compiled = siteFiles.module('console.wasm');
 
-// What the terminal shows for a typed character: control characters as ^X.
-function echoOf(character) {
-  const code = character.charCodeAt(0);
-  if (code < 0x20 && character !== '\t') {
-    return '^' + String.fromCharCode(code + 0x40);
-  }
-  if (code === 0x7f) {
-    return '^?';
-  }
-  return character;
+// Calls fn once the page has had a turn for its events and drawing: sooner than a
+// timer, which browsers delay by 4 ms once nested.
+const turns = new MessageChannel();
+const afterTurn = [];
+turns.port1.onmessage = () => afterTurn.shift()();
+function afterATurn(fn) {
+  afterTurn.push(fn);
+  turns.port2.postMessage(null);
 }
 
 // One run of one program.
 class Run {
   constructor(name) {
     this.name = name;
-    this.line = []; // the characters typed since the last line was handed over
+    this.editing = new LineEditing({
+      show: (text) => this.show(text),
+      handOver: (text) => this.input.push(encoder.encode(text)),
+      interrupt: () => this.interrupt(),
+    });
     this.input = new InputQueue(); // the lines Enter or Ctrl-D handed over, and the read
     this.keyWaiter = null; // the pause waiting for a key
     this.ended = false;
@@ -155,6 +66,11 @@ class Run {
     // waited, or the pause), so that a link can replay them.
     this.keys = [];
     this.waits = 0;
+    this.unchecked = 0; // bytes written since the terminal was last asked to say
+    this.checks = 0; // the terminal's answers still to come
+    this.held = null; // the way on of a program held until the terminal catches up
+    this.sliceStart = 0;
+    this.unclocked = 0;
   }
 
   // Everything the terminal shows of a run goes through here.
@@ -162,7 +78,14 @@ class Run {
     if (this.ended) {
       return;
     }
-    terminal.write(data);
+    this.unchecked += data.length;
+    if (this.unchecked < bytesPerCheck) {
+      terminal.write(data);
+    } else {
+      this.unchecked = 0;
+      this.checks++;
+      terminal.write(data, () => this.caughtUp());
+    }
     if (this.logged >= this.needed) {
       return;
     }
@@ -175,11 +98,41 @@ class Run {
     }
   }
 
+  caughtUp() {
+    this.checks--;
+    if (this.held && this.checks <= checksAhead.goOn) {
+      const goOn = this.held;
+      this.held = null;
+      goOn();
+    }
+  }
+
+  // As an operation begins: what to call with the program's way on if it is to be held
+  // there, or null.
+  hold() {
+    if (this.checks <= checksAhead.most) {
+      if (++this.unclocked < stepsPerClock) {
+        return null;
+      }
+      this.unclocked = 0;
+      if (performance.now() - this.sliceStart < sliceMs) {
+        return null;
+      }
+    }
+    return (goOn) => {
+      if (this.checks > checksAhead.most) {
+        this.held = goOn;
+      } else {
+        afterATurn(goOn);
+      }
+    };
+  }
+
   // An operation begins: the steps before it have ended, with what they had written
   // and the buffer still holds.
-  begin(kind, line, buffered) {
-    this.log.frame(kind, line, this.logged + buffered);
-    this.sourceLine = line;
+  begin(kind, buffered) {
+    // At the line of the statement that called it.
+    this.log.frame(kind, this.sourceLine, this.logged + buffered);
     this.keepScreens();
   }
 
@@ -264,48 +217,9 @@ class Run {
       if (this.ended) {
         return;
       }
-      this.edit(character);
+      this.editing.edit(character);
     }
     this.serve();
-  }
-
-  edit(character) {
-    switch (character) {
-    case '\x03': // Ctrl-C
-      this.show('^C');
-      this.interrupt();
-      return;
-    case '\x04': // Ctrl-D: hands over the line as it stands; on an empty line, the end
-      this.handOver(this.line.join(''));
-      return;
-    case '\r':
-    case '\n':
-      this.show('\r\n');
-      this.handOver(this.line.join('') + '\n');
-      return;
-    case '\x7f': // Backspace
-    case '\b':
-      this.erase(1);
-      return;
-    case '\x15': // Ctrl-U: the whole line
-      this.erase(this.line.length);
-      return;
-    default:
-      this.line.push(character);
-      this.show(echoOf(character));
-    }
-  }
-
-  erase(count) {
-    for (let i = 0; i < count && this.line.length > 0; i++) {
-      const width = echoOf(this.line.pop()).length;
-      this.show('\b \b'.repeat(width));
-    }
-  }
-
-  handOver(text) {
-    this.line = [];
-    this.input.push(encoder.encode(text));
   }
 
   // A read takes at most what is left of the first line handed over, as a terminal's
@@ -398,7 +312,7 @@ class Run {
         }
       },
       waitForKey: (done) => {
-        this.line = []; // what was typed ahead does not count
+        this.editing.drop(); // what was typed ahead does not count
         this.input.drop();
         this.keyWaiter = done;
         // The pause writes nothing: its screen is complete as it starts waiting.
@@ -412,13 +326,17 @@ class Run {
         this.show(bytes);
         return 0;
       },
-      step: (kind, line, buffered) => this.begin(kind, line, buffered),
+      step: (kind, buffered) => {
+        this.begin(kind, buffered);
+        return this.hold();
+      },
       trace: this.trace(),
       // The program may end while it runs on from a read: onExit has said so.
       resume: (wakeUp, value) => {
         if (this.ended) {
           return; // interrupted: the instance is dropped where it stands
         }
+        this.sliceStart = performance.now();
         try {
           wakeUp(value);
         } catch (error) {
@@ -430,15 +348,6 @@ class Run {
     };
   }
 }
-
-// The step kinds, in the frame's order, and what the replay calls them and the
-// statement steps.
-const stepKinds = ['write', 'line_break', 'read', 'pause', 'end'];
-const stepNames = {write: 'escrita', line_break: 'quebra de linha', read: 'leitura',
-  pause: 'pausa final', end: 'fim', declaration: 'declaracao', expression: 'expressao',
-  condition: 'condicao', increment: 'incremento', break: 'break', continue: 'continue',
-  return: 'return'};
-const kindOf = (step) => step.frame || step.point.kind;
 
 // The chapters: the programs' folders, in the order of programs.txt.
 const chapters = {
@@ -455,105 +364,6 @@ const chapters = {
 };
 
 let current = null;
-let sourceName = null;
-let marked = null;
-let replaying = false;
-let replayToken = 0;
-
-// The source, highlighted as a whole (a comment may span lines), then cut into lines
-// whose open highlights are closed at each end and opened again on the next.
-function sourceLines(text) {
-  const html = hljs.highlight(text.replace(/\n$/, ''), {language: 'cpp'}).value;
-  const lines = [];
-  const open = [];
-  let line = '';
-  for (const [, start, close, newline, plain] of
-    html.matchAll(/(<span[^>]*>)|(<\/span>)|(\n)|([^<\n]+)/g)) {
-    if (start) {
-      open.push(start);
-      line += start;
-    } else if (close) {
-      open.pop();
-      line += close;
-    } else if (newline) {
-      lines.push(line + '</span>'.repeat(open.length));
-      line = open.join('');
-    } else {
-      line += plain;
-    }
-  }
-  lines.push(line);
-  return lines;
-}
-
-async function showSource(name) {
-  if (sourceName === name) {
-    return;
-  }
-  sourceName = name;
-  marked = null;
-  code.replaceChildren();
-  if (name === null) {
-    source.setAttribute('aria-label', 'Arquivo do programa');
-    return;
-  }
-  // Named for its file: the section around it is the one called Codigo-fonte.
-  source.setAttribute('aria-label', name + '.cpp');
-  const text = await siteFiles.text('source/' + name + '.cpp');
-  if (sourceName !== name) {
-    return;
-  }
-  const fragment = document.createDocumentFragment();
-  sourceLines(text).forEach((html, index) => {
-    const element = document.createElement('span');
-    element.className = 'line';
-    element.dataset.line = String(index + 1);
-    // A line's number takes the replay to the next step at that line.
-    const number = document.createElement('button');
-    number.type = 'button';
-    number.className = 'number';
-    number.tabIndex = -1;
-    number.setAttribute('aria-label', `Linha ${index + 1}: a proxima vez que ela roda`);
-    number.textContent = String(index + 1);
-    const body = document.createElement('span');
-    body.innerHTML = html; // the highlighter's output: the source's text escaped
-    element.append(number, body, '\n');
-    fragment.append(element);
-  });
-  code.append(fragment);
-  if (pendingMark) {
-    markLine(pendingMark);
-  }
-}
-
-let pendingMark = 0;
-
-// Marks the line the program stands at, with the verdict of the condition tested there
-// if it is one (1 or 0), and scrolls the source, not the page, to it.
-function markLine(line, verdict = -1) {
-  pendingMark = line;
-  if (marked) {
-    marked.removeAttribute('aria-current');
-    delete marked.dataset.verdict;
-    marked.querySelector('.number').tabIndex = -1;
-    marked = null;
-  }
-  const element = code.querySelector(`[data-line="${line}"]`);
-  if (!element) {
-    return;
-  }
-  pendingMark = 0;
-  element.setAttribute('aria-current', 'step');
-  if (verdict >= 0) {
-    element.dataset.verdict = verdict === 1 ? 'verdadeiro' : 'falso';
-  }
-  element.querySelector('.number').tabIndex = 0;
-  marked = element;
-  const top = element.offsetTop - source.offsetTop;
-  if (top < source.scrollTop || top + element.offsetHeight > source.scrollTop + source.clientHeight) {
-    source.scrollTop = Math.max(0, top - source.clientHeight / 3);
-  }
-}
 
 // The program chosen in the list, or none.
 function markChosen(name) {
@@ -661,268 +471,6 @@ terminal.attachCustomKeyEventHandler((event) => {
   return !(event.key === 'Tab' && (!current || current.ended));
 });
 
-// The replay: the steps of the current run, each shown as the screen after it, with the
-// characters it added highlighted, its line, its verdict, its variables and its sentence.
-const replayControls = [first, previous, next, last, slider, previousOutput];
-let shownIndex = -1; // the step the replay shows, from 0
-// What the replay's terminal holds: the log up to end, of run, the part from
-// highlighted on in inverse video.
-let drawn = {run: null, end: 0, highlighted: 0};
-
-function updateReplay() {
-  const count = current ? current.log.resolved : 0;
-  replayButton.disabled = count === 0;
-  if (!replaying) {
-    updateShare(count);
-    return;
-  }
-  slider.max = String(Math.max(1, count));
-  next.disabled = last.disabled = shownIndex + 1 >= count;
-}
-
-function openReplay() {
-  if (!current || replaying) {
-    return Promise.resolve();
-  }
-  replaying = true;
-  replayButton.setAttribute('aria-pressed', 'true');
-  replayButton.textContent = 'Voltar ao programa';
-  liveElement.hidden = true;
-  replayElement.hidden = false;
-  for (const control of replayControls) {
-    control.disabled = false;
-  }
-  fitColumns();
-  updateReplay();
-  return showStep(Number(slider.max));
-}
-
-function closeReplay() {
-  if (!replaying) {
-    return;
-  }
-  replaying = false;
-  replayToken++;
-  replayButton.setAttribute('aria-pressed', 'false');
-  replayButton.textContent = 'Ver o passo a passo';
-  replayElement.hidden = true;
-  liveElement.hidden = false;
-  for (const control of replayControls) {
-    control.disabled = true;
-  }
-  delete document.body.dataset.replay;
-  fitColumns();
-  markLine(current ? current.sourceLine : 0);
-  sentence.textContent = '';
-  stepText.textContent = stepHelp;
-  showLive();
-  updateReplay();
-}
-
-// The part of the run's log from start to end.
-function writeLog(run, start, end) {
-  let at = 0;
-  for (const chunk of run.chunks) {
-    if (at >= end) {
-      break;
-    }
-    const from = Math.max(start - at, 0);
-    const to = Math.min(chunk.length, end - at);
-    if (from < to) {
-      replayTerminal.write(chunk.subarray(from, to));
-    }
-    at += chunk.length;
-  }
-}
-
-// The screen of a step: the log up to its end, what it added in inverse video. Going on
-// from a screen with nothing highlighted only adds to it.
-function drawScreen(run, start, end) {
-  if (drawn.run !== run || drawn.highlighted < drawn.end || start < drawn.end) {
-    replayTerminal.write(freshScreen);
-    drawn = {run, end: 0, highlighted: 0};
-  }
-  writeLog(run, drawn.end, start);
-  if (end > start) {
-    replayTerminal.write('\x1b[7m');
-    writeLog(run, start, end);
-    replayTerminal.write('\x1b[27m');
-  }
-  drawn = {run, end, highlighted: start};
-}
-
-// The text of what the log holds from start to end.
-function logText(run, start, end) {
-  const parts = [];
-  let at = 0;
-  for (const chunk of run.chunks) {
-    if (at >= end) {
-      break;
-    }
-    parts.push(chunk.subarray(Math.max(start - at, 0), Math.min(chunk.length, end - at)));
-    at += chunk.length;
-  }
-  return parts.map((part) => decoder.decode(part, {stream: true})).join('');
-}
-
-// Shows step number (from 1) of the current run.
-function showStep(number) {
-  const run = current;
-  const {log} = run;
-  const count = log.resolved;
-  if (count === 0) {
-    return Promise.resolve();
-  }
-  const index = Math.max(1, Math.min(count, number)) - 1;
-  shownIndex = index;
-  const step = log.step(index);
-  slider.value = String(index + 1);
-  first.disabled = previous.disabled = index === 0;
-  next.disabled = last.disabled = index + 1 === count;
-  previousOutput.disabled = log.previousOutput(index) < 0;
-  let text = `passo ${index + 1} de ${count}: ${stepNames[kindOf(step)]}, linha ${step.line}`;
-  if (log.full) {
-    text += `. So os primeiros ${count} passos foram guardados; o programa seguiu sem guardar` +
-      ' os outros.';
-  }
-  stepText.textContent = text;
-  const state = log.stateAfter(index);
-  const {variables} = log.table;
-  sentence.textContent = stepSentence(variables, step, state, logText(run, step.start, step.end));
-  showVariables(variableRows, noVariables, variables, state);
-  markLine(step.line, step.verdict);
-  updateShare(index + 1);
-  const token = ++replayToken;
-  document.body.dataset.replay = 'drawing';
-  drawScreen(run, step.start, step.end);
-  return new Promise((resolve) => {
-    replayTerminal.write('', () => {
-      if (token === replayToken) {
-        document.body.dataset.replay = 'ready';
-      }
-      resolve();
-    });
-  });
-}
-
-// The variables as they stand in the live run.
-function showLive() {
-  if (current) {
-    const {log} = current;
-    showVariables(variableRows, noVariables, log.table.variables, log.liveState());
-  } else {
-    showVariables(variableRows, noVariables, [], []);
-  }
-}
-
-// The next step at a line, from the one shown (from the start when the replay is
-// closed, and again from the start past the last).
-function stepAtLine(line) {
-  if (!current || current.log.resolved === 0) {
-    return;
-  }
-  const {log} = current;
-  const from = replaying ? shownIndex : -1;
-  let found = log.nextAt(line, from);
-  if (found < 0) {
-    found = log.nextAt(line, -1);
-  }
-  const show = () => {
-    if (found < 0) {
-      sentence.textContent = `A linha ${line} nao rodou ate aqui.`;
-      return Promise.resolve();
-    }
-    return showStep(found + 1);
-  };
-  if (replaying) {
-    show();
-  } else {
-    openReplay().then(show);
-  }
-}
-
-code.addEventListener('click', (event) => {
-  const number = event.target.closest('.number');
-  if (number) {
-    stepAtLine(Number(number.parentElement.dataset.line));
-  }
-});
-// Up and Down move among the line numbers, which Tab reaches at the marked one.
-code.addEventListener('keydown', (event) => {
-  const number = event.target.closest('.number');
-  if (!number || !['ArrowUp', 'ArrowDown'].includes(event.key)) {
-    return;
-  }
-  const line = number.parentElement[event.key === 'ArrowUp' ? 'previousElementSibling' :
-    'nextElementSibling'];
-  if (line) {
-    event.preventDefault();
-    line.querySelector('.number').focus();
-  }
-});
-
-// The link to the step shown (or, live, to the last one): the program, the keys typed
-// at each wait, and the step. Keys beyond the bound give no link.
-const linkedKeys = 4096;
-function updateShare(number) {
-  if (!current || number === 0) {
-    share.removeAttribute('href');
-    shareNote.textContent = '';
-    return;
-  }
-  const keys = encodeURIComponent(JSON.stringify(current.keys));
-  if (keys.length > linkedKeys) {
-    share.removeAttribute('href');
-    shareNote.textContent = 'Sem ligacao: as respostas desta execucao passam de 4 KiB, mais do ' +
-      'que uma ligacao guarda.';
-    return;
-  }
-  const url = new URL(window.location.href);
-  url.search = `?program=${current.name}&keys=${keys}&step=${number}`;
-  share.href = url.href;
-  shareNote.textContent = `(passo ${number})`;
-}
-
-// A link to a step: the keys typed again as the program waits, then that step shown.
-function replayLink(name, query) {
-  let script;
-  try {
-    script = JSON.parse(query.get('keys'));
-  } catch {
-    script = null;
-  }
-  if (!Array.isArray(script) || !script.every((entry) => Array.isArray(entry) &&
-      Number.isInteger(entry[0]) && typeof entry[1] === 'string')) {
-    return false;
-  }
-  const step = Number(query.get('step')) || 1;
-  start(name, {script, done: () => openReplay().then(() => showStep(step))});
-  return true;
-}
-
-replayButton.addEventListener('click', () => (replaying ? closeReplay() : openReplay()));
-first.addEventListener('click', () => showStep(1));
-previous.addEventListener('click', () => showStep(Number(slider.value) - 1));
-next.addEventListener('click', () => showStep(Number(slider.value) + 1));
-last.addEventListener('click', () => showStep(current.log.resolved));
-previousOutput.addEventListener('click', () =>
-  showStep(current.log.previousOutput(shownIndex) + 1));
-slider.addEventListener('input', () => showStep(Number(slider.value)));
-// Left and Right step through the replay, Home and End go to its ends, wherever the
-// focus is but in the terminal and on the slider, which moves by itself.
-document.addEventListener('keydown', (event) => {
-  if (!replaying || event.target === slider || event.altKey || event.ctrlKey || event.metaKey ||
-      liveElement.contains(event.target)) {
-    return;
-  }
-  const to = {ArrowLeft: Number(slider.value) - 1, ArrowRight: Number(slider.value) + 1,
-    Home: 1, End: current.log.resolved}[event.key];
-  if (to !== undefined) {
-    event.preventDefault();
-    showStep(to);
-  }
-});
-
 // On a narrow screen the terminal is below the list: brought into view with its program.
 function showRun() {
   document.getElementById('run').scrollIntoView({block: 'nearest'});
@@ -1026,23 +574,11 @@ siteFiles.text('programs.json').then(JSON.parse)
     }
   });
 
-// The rows of a terminal's screen, once it has taken in everything written.
-const screenOf = (shown) =>
-  new Promise((resolve) => {
-    shown.write('', () => {
-      const buffer = shown.buffer.active;
-      const screen = [];
-      for (let row = 0; row < rows; row++) {
-        screen.push(buffer.getLine(buffer.viewportY + row).translateToString(true).trimEnd());
-      }
-      resolve(screen);
-    });
-  });
-
 // For tests: the screens, and the steps kept of the current run.
 window.consolePage = {
   screen: () => screenOf(terminal),
   replayScreen: () => screenOf(replayTerminal),
+  replayHighlighted: () => inverseOf(replayTerminal), // what the step shown added
   steps: () => {
     const log = current ? current.log : null;
     return log ? Array.from({length: log.resolved}, (_, i) => log.step(i))

@@ -46,9 +46,9 @@ std::string_view program_name();
 void wait_for_key();
 
 // The web page follows a run step by step: each frame operation says, as it begins,
-// which it is, the line of the program that called it, and how many bytes written
-// before it still wait in the output buffer. Only the web platform has it.
+// which it is and how many bytes written before it still wait in the output buffer.
+// Only the web platform has it.
 enum class Step { write, line_break, read, pause, end };
-void begin_step(Step step, unsigned line, std::size_t buffered);
+void begin_step(Step step, std::size_t buffered);
 
 } // namespace console::platform

@@ -64,12 +64,27 @@ async function launchFirefox({dark = false} = {}) {
 
 const launchers = {chromium: launchChromium, firefox: launchFirefox};
 
+// A new tab. Firefox, with tabs opened and closed side by side, now and then refuses one
+// as belonging to a context it has just discarded; the next try gets one.
+async function newPage(browser) {
+  for (let tries = 1; ; tries++) {
+    try {
+      return await browser.newPage();
+    } catch (error) {
+      if (tries === 3 || !/DiscardedBrowsingContextError|no such frame/.test(error.message)) {
+        throw error;
+      }
+    }
+  }
+}
+
 const launch = (engine = 'chromium', options = {}) => launchers[engine](options);
 
 // The site served on 127.0.0.1 and one browser of the engine, for the tests of one
 // engine: started before their first test, ended after their last (a dark Firefox as
 // well, once a page asks for it). openPage opens a new page at QUERY, in the light or
-// dark scheme, with the page's own errors collected in page.errors.
+// dark scheme, with the page's own errors collected in page.errors; preload is run in
+// the page before any of its scripts.
 function servedSite(site, engine = 'chromium') {
   const {before, after} = require('node:test');
   const {serve} = require('../serve.js');
@@ -93,14 +108,17 @@ function servedSite(site, engine = 'chromium') {
   });
   return {
     engine,
-    async openPage(query, {width, height, touch = false, scheme = 'light'}) {
-      const page = await (await browserFor(scheme)).browser.newPage();
+    async openPage(query, {width, height, touch = false, scheme = 'light', preload}) {
+      const page = await newPage((await browserFor(scheme)).browser);
       await page.setViewport({width, height, hasTouch: touch, isMobile: touch});
       if (engine === 'chromium') {
         await page.emulateMediaFeatures([{name: 'prefers-color-scheme', value: scheme}]);
       }
       page.errors = [];
       page.on('pageerror', (error) => page.errors.push(error.message));
+      if (preload) {
+        await page.evaluateOnNewDocument(preload);
+      }
       await page.goto(address + query);
       return page;
     },

@@ -7,6 +7,7 @@ const {describe, test} = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
+const {spawn} = require('child_process');
 const {inEachEngine} = require('./browser.js');
 const {runOnTerminal, screenOf} = require('./terminal.js');
 
@@ -19,6 +20,57 @@ const size = {columns: 80, rows: 24};
 const Z = '#'; // the key pressed at the final pause: it must never show
 const lines = (...answers) => answers.map((answer) => answer + '\r');
 const interrupted = 'interrupted';
+
+// How many bytes, and their FNV-1a hash: the same function in node and in the page.
+function fnv(sum, bytes) {
+  let hash = sum.hash;
+  for (let i = 0; i < bytes.length; i++) {
+    hash = Math.imul(hash ^ bytes[i], 16777619) >>> 0;
+  }
+  return {length: sum.length + bytes.length, hash};
+}
+const noBytes = {length: 0, hash: 0x811c9dc5};
+
+// What a program of the web build writes under node, for this input, summed by fnv.
+function underNode(program, input) {
+  const child = spawn(path.join(root, 'web/run-node'), [program], {stdio: ['pipe', 'pipe', 'inherit']});
+  child.stdin.end(input);
+  let sum = noBytes;
+  child.stdout.on('data', (chunk) => {
+    sum = fnv(sum, chunk);
+  });
+  return new Promise((resolve) => child.on('close', () => resolve(sum)));
+}
+
+// Run in the page before its scripts: the program's output given to the live terminal
+// (the first made; the echo of typing is given as text), summed by fnv into
+// window.programOutput.
+function sumProgramOutput(fnvSource, noBytes) {
+  const fnv = new Function(`return ${fnvSource}`)();
+  let made;
+  Object.defineProperty(globalThis, 'Terminal', {
+    configurable: true,
+    get: () => made,
+    set(Original) {
+      made = class extends Original {
+        constructor(...settings) {
+          super(...settings);
+          if (window.programOutput) {
+            return;
+          }
+          window.programOutput = noBytes;
+          const write = this.write.bind(this);
+          this.write = (data, done) => {
+            if (data instanceof Uint8Array) {
+              window.programOutput = fnv(window.programOutput, data);
+            }
+            return write(data, done);
+          };
+        }
+      };
+    },
+  });
+}
 
 // Keys as a terminal sends them: Enter \r, Backspace \x7f, Ctrl-D \x04, Ctrl-C \x03; a
 // {paste} step arrives at once, as a paste or fast typing does.
@@ -242,6 +294,33 @@ inEachEngine(site, (served) => {
       assert.equal(screen.join('\n').trimEnd(), 'Digite um numero inteiro:');
       await page.close();
     });
+  });
+
+  // A program that writes far more than the terminal takes in at once is held while it
+  // catches up: the run completes, with every byte it writes under node.
+  describe('output beyond what the terminal holds at once', {concurrency: 2}, () => {
+    for (const [program, count] of [['star-triangle', '12000'], ['multiples-of-three', '30000000']]) {
+      test(`${program} ${count}`, async () => {
+        const expected = underNode(program, count + '\n');
+        const page = await served.openPage('?program=' + program, {width: 1280, height: 720,
+          preload: `(${sumProgramOutput})(${JSON.stringify(fnv.toString())}, ${JSON.stringify(noBytes)})`});
+        await settle(page);
+        await typeStep(page, count + '\r');
+        await page.waitForFunction(() => document.body.dataset.state !== 'running',
+          {polling: 200, timeout: 300000});
+        assert.equal(await state(page), 'pause');
+        const shown = await page.evaluate(() => window.programOutput);
+        const written = await expected;
+        assert.ok(written.length > 50e6, `${written.length} bytes`);
+        assert.deepEqual(shown, written);
+        assert.ok(!(await page.$eval('#replay-toggle', (button) => button.disabled)));
+        await typeStep(page, Z);
+        await settle(page);
+        assert.equal(await ending(page), 0);
+        assert.deepEqual(page.errors, []);
+        await page.close();
+      });
+    }
   });
 
   // On a phone's narrow terminal a long answer wraps; erased, it must leave nothing behind,

@@ -79,6 +79,15 @@ inEachEngine(site, (served) => {
       assert.deepEqual(changed(steps[2]), ['sum']);
       assert.deepEqual(values(steps[2]), {first: '7', second: '5', sum: String(first + second)});
       assert.equal(steps[8].sentence, `write(sum) escreveu ${first + second}`);
+      // What a step added to the screen is highlighted while it is shown, and only that.
+      const highlighted = async (number) => {
+        await page.evaluate((n) => window.consolePage.showStep(n), number);
+        return page.evaluate(() => window.consolePage.replayHighlighted());
+      };
+      assert.deepEqual(await highlighted(9), [String(first + second)]);
+      assert.deepEqual(await highlighted(6), ['+']);
+      assert.deepEqual(await highlighted(3), [], 'a declaration writes nothing');
+      assert.deepEqual(await highlighted(1), ['Digite um numero: 7'], 'the prompt and the echo');
       assert.equal(steps[3].sentence, 'write("\\n \\n \\n ") escreveu "\\n \\n \\n "');
       assert.deepEqual(changed(steps[8]), [], 'a write changes no variable');
       assert.equal(steps[0].variables.first.type, 'Integer');
@@ -177,31 +186,6 @@ inEachEngine(site, (served) => {
       await page.close();
     });
 
-    test('interest 143.65, 3: decimals as the program writes them, exact on demand', async () => {
-      const page = await run('interest', ['143.65\r', '3\r', '#']);
-      const steps = await everyStep(page);
-      const screen = (await page.evaluate(() => window.consolePage.screen())).join('\n');
-      const written = /Novo saldo: (\S+)/.exec(screen)[1];
-      const exact = JSON.parse(execFileSync('python3', ['-c',
-        'import decimal, json; print(json.dumps([str(decimal.Decimal(v)) for v in (143.65, 3.0)]))']));
-      const last = steps.at(-1).variables;
-      assert.equal(last.new_balance.value, written, 'the value the program wrote');
-      assert.equal(last.balance.value, '143.65');
-      assert.equal(last.balance.exact, exact[0]);
-      assert.equal(last.rate.exact, null, 'an integer value is exact as shown');
-      assert.equal(last.balance.type, 'Double');
-      // The exact value shows on hover, and it is there for the keyboard and a screen
-      // reader too.
-      const value = '#variables [data-variable="balance"] .value';
-      await page.hover(value);
-      const [after, tabIndex, label] = await page.$eval(value, (e) =>
-        [getComputedStyle(e, '::after').content, e.tabIndex, e.getAttribute('aria-label')]);
-      // Firefox gives the content as written, Chromium with the attribute put in.
-      assert.ok([`" = ${exact[0]}"`, '" = " attr(data-exact)'].includes(after), after);
-      assert.deepEqual([tabIndex, label], [0, `143.65, valor exato ${exact[0]}`]);
-      await page.close();
-    });
-
     test('back and forth restores the values, the marks and the screen', async () => {
       const page = await run('divisors', ['36\r', '#']);
       await page.evaluate(() => window.consolePage.openReplay());
@@ -235,6 +219,36 @@ inEachEngine(site, (served) => {
       }
       assert.ok(seen.every(([, marked]) => Number(marked) === line));
       assert.ok(seen[0][0] < seen[1][0] && seen[1][0] < seen[2][0], JSON.stringify(seen));
+      await page.close();
+    });
+  });
+
+  // Alone: the focus stays with the page in front only.
+  describe('a decimal program', () => {
+    test('interest 143.65, 3: decimals as the program writes them, exact on demand', async () => {
+      const page = await run('interest', ['143.65\r', '3\r', '#']);
+      const steps = await everyStep(page);
+      const screen = (await page.evaluate(() => window.consolePage.screen())).join('\n');
+      const written = /Novo saldo: (\S+)/.exec(screen)[1];
+      const exact = JSON.parse(execFileSync('python3', ['-c',
+        'import decimal, json; print(json.dumps([str(decimal.Decimal(v)) for v in (143.65, 3.0)]))']));
+      const last = steps.at(-1).variables;
+      assert.equal(last.new_balance.value, written, 'the value the program wrote');
+      assert.equal(last.balance.value, '143.65');
+      assert.equal(last.balance.exact, exact[0]);
+      assert.equal(last.rate.exact, null, 'an integer value is exact as shown');
+      assert.equal(last.balance.type, 'Double');
+      // The exact value shows on focus (and on hover), for a screen reader in its name.
+      const value = '#variables [data-variable="balance"] .value';
+      await page.bringToFront(); // only the page in front has the focus
+      await page.focus(value);
+      await page.waitForFunction((shown) => getComputedStyle(document.querySelector(shown),
+        '::after').content !== 'none', {polling: 20}, value);
+      const [after, tabIndex, label] = await page.$eval(value, (e) =>
+        [getComputedStyle(e, '::after').content, e.tabIndex, e.getAttribute('aria-label')]);
+      // Firefox gives the content as written, Chromium with the attribute put in.
+      assert.ok([`" = ${exact[0]}"`, '" = " attr(data-exact)'].includes(after), after);
+      assert.deepEqual([tabIndex, label], [0, `143.65, valor exato ${exact[0]}`]);
       await page.close();
     });
   });
@@ -287,6 +301,9 @@ inEachEngine(site, (served) => {
         timeout: 120000});
       assert.equal(await page.evaluate(() => window.consolePage.stepCount()), 1000000);
       assert.ok(await page.evaluate(() => window.consolePage.full()));
+      // Said while the run goes on live, before any replay.
+      assert.match(await page.$eval('#step', (e) => e.textContent),
+        /So os primeiros 1000000 passos foram guardados; o programa seguiu/);
       if (served.engine === 'chromium') {
         const session = await page.createCDPSession();
         await session.send('HeapProfiler.collectGarbage');

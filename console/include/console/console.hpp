@@ -11,7 +11,6 @@
 #include <string_view>
 #include <type_traits>
 
-#include "console/caller.hpp"
 #include "console/soft-extended.hpp"
 
 namespace console {
@@ -20,24 +19,24 @@ class Integer;         // a 32-bit whole number whose arithmetic wraps like a 32
 using Single = float;  // a number with a point, 24-bit significand
 using Double = double; // a number with a point, 53-bit significand
 
-void write(CONSOLE_WITH_CALLER(std::string_view text)); // the text, byte for byte
-void write(CONSOLE_WITH_CALLER(Integer number));        // its decimal digits, sign first
-void write(CONSOLE_WITH_CALLER(Single number));         // as the Double of the same value
-void write(CONSOLE_WITH_CALLER(Double number));         // 6 significant digits, as %g
-void write(CONSOLE_WITH_CALLER(int)) = delete;          // a bare literal would print as a Double
-void line_break(CONSOLE_WITH_CALLER()); // ends the line; a terminal shows it at once
+void write(std::string_view text); // the text, byte for byte
+void write(Integer number);        // its decimal digits, sign first
+void write(Single number);         // as the Double of the same value
+void write(Double number);         // 6 significant digits, as %g
+void write(int) = delete;          // a bare literal would print as a Double
+void line_break();                 // ends the line; a terminal shows it at once
 
 // Each writes the prompt, then reads one number. A read that fails never returns a
 // value: at a terminal the prompt is asked again, otherwise the program ends with
 // status 1 and one line on standard error.
-Integer read_integer(CONSOLE_WITH_CALLER(std::string_view prompt));
-Single read_single(CONSOLE_WITH_CALLER(std::string_view prompt));
-Double read_double(CONSOLE_WITH_CALLER(std::string_view prompt));
+Integer read_integer(std::string_view prompt);
+Single read_single(std::string_view prompt);
+Double read_double(std::string_view prompt);
 
 // Waits for one new key press at the terminal, unechoed; at once when input is not one.
-void final_pause(CONSOLE_WITH_CALLER());
+void final_pause();
 // Ends the program at once with status 0, without the final pause.
-[[noreturn]] void end_now(CONSOLE_WITH_CALLER());
+[[noreturn]] void end_now();
 
 // A formula of Integers, Singles and Doubles evaluated in extended precision, then
 // rounded once: to nearest, an infinity beyond the narrower type's range.
