@@ -14,6 +14,7 @@ const previousOutput = document.getElementById('previous-output');
 const sentence = document.getElementById('step-sentence');
 const share = document.getElementById('share-step');
 const shareNote = document.getElementById('share-note');
+const replayKeys = document.getElementById('replay-keys');
 const variableRows = document.querySelector('#variables tbody');
 const noVariables = document.getElementById('no-variables');
 const decoder = new TextDecoder();
@@ -82,6 +83,7 @@ function closeReplay() {
     control.disabled = true;
   }
   delete document.body.dataset.replay;
+  replayKeys.hidden = true;
   fitColumns();
   markLine(current ? current.sourceLine : 0);
   sentence.textContent = '';
@@ -250,7 +252,14 @@ function replayLink(name, query) {
   return true;
 }
 
-replayButton.addEventListener('click', () => (replaying ? closeReplay() : openReplay()));
+// Back to the program, with the focus where its keys go: the live terminal, or once the
+// run has ended "Executar de novo".
+function backToProgram() {
+  closeReplay();
+  (current && !current.ended ? terminal : again).focus();
+}
+
+replayButton.addEventListener('click', () => (replaying ? backToProgram() : openReplay()));
 first.addEventListener('click', () => showStep(1));
 previous.addEventListener('click', () => showStep(Number(slider.value) - 1));
 next.addEventListener('click', () => showStep(Number(slider.value) + 1));
@@ -259,10 +268,19 @@ previousOutput.addEventListener('click', () =>
   showStep(current.log.previousOutput(shownIndex) + 1));
 slider.addEventListener('input', () => showStep(Number(slider.value)));
 // Left and Right step through the replay, Home and End go to its ends, wherever the
-// focus is but in the terminal and on the slider, which moves by itself.
+// focus is but in the terminal and on the slider, which moves by itself; Esc goes back to
+// the program. A key typed as if for a program still running is said not to reach it.
 document.addEventListener('keydown', (event) => {
-  if (!replaying || event.target === slider || event.altKey || event.ctrlKey || event.metaKey ||
+  if (!replaying || event.altKey || event.ctrlKey || event.metaKey ||
       liveElement.contains(event.target)) {
+    return;
+  }
+  if (event.key === 'Escape') {
+    event.preventDefault();
+    backToProgram();
+    return;
+  }
+  if (event.target === slider) {
     return;
   }
   const to = {ArrowLeft: Number(slider.value) - 1, ArrowRight: Number(slider.value) + 1,
@@ -270,5 +288,14 @@ document.addEventListener('keydown', (event) => {
   if (to !== undefined) {
     event.preventDefault();
     showStep(to);
+    return;
+  }
+  const onControl = event.target.closest('button, a, input');
+  const typed = event.key === 'Backspace' || (event.key.length === 1 && !(event.key === ' ' && onControl)) ||
+    (event.key === 'Enter' && !onControl);
+  if (typed && !current.ended) {
+    replayKeys.textContent = `O passo a passo esta aberto: o que se digita nao vai para ${current.name}. ` +
+      'Tecle Esc ou "Voltar ao programa" para responder.';
+    replayKeys.hidden = false;
   }
 });

@@ -38,6 +38,8 @@ const replayView = makeTerminal(document.getElementById('replay-terminal'));
 const replayTerminal = replayView.terminal;
 replayTerminal.options.disableStdin = true;
 replayTerminal.options.cursorBlink = false;
+// Nothing is typed into the replay: a tap on it must not bring up a touch keyboard.
+replayTerminal.textarea.disabled = true;
 
 let replaying = false; // the replay's terminal is shown in place of the live one
 const reader = document.getElementById('reader');

@@ -257,14 +257,48 @@ inEachEngine(site, (served) => {
       await page.waitForFunction(() => document.body.dataset.replay === 'ready');
       assert.match(await page.$eval('#step', (e) => e.textContent), /^passo 1 de 1: leitura/);
       await page.keyboard.press('ArrowLeft'); // a step key, not a key for the program
+      // Keys typed as if for the program are not taken without a word.
+      const note = () => page.$eval('#replay-keys', (e) => (e.hidden ? null : e.textContent));
+      assert.equal(await note(), null);
+      await page.keyboard.type('9');
+      assert.match(await note(), /^O passo a passo esta aberto: o que se digita nao vai para sum-two\./);
+      // Back to the program: the live terminal has the focus again, and the note is gone.
       await page.click('#replay-toggle');
-      await page.click('#terminal');
+      assert.equal(await note(), null);
+      assert.ok(await page.evaluate(() => document.getElementById('terminal')
+        .contains(document.activeElement)), 'the focus in the live terminal');
       await type(page, '5\r');
       assert.equal(await state(page), 'pause');
       const screen = await page.evaluate(() => window.consolePage.screen());
       assert.equal(screen.filter(Boolean).at(-1), ' 7+5=12');
       await page.click('#replay-toggle');
       assert.match(await page.$eval('#step', (e) => e.textContent), /^passo 10 de 10: pausa final/);
+      await page.close();
+    });
+  });
+
+  describe('the replay on a phone and from the keyboard', () => {
+    test('a tap on the replay brings no keyboard, and Esc goes back to the program', async () => {
+      const page = await openPage('?program=sum-two', {width: 390, height: 844, touch: true});
+      await settle(page);
+      await page.tap('#terminal');
+      await type(page, '7\r');
+      await page.tap('#replay-toggle');
+      await page.waitForFunction(() => document.body.dataset.replay === 'ready');
+      await page.tap('#replay-terminal');
+      const focused = () => page.evaluate(() => {
+        const at = document.activeElement;
+        return [at.closest('.screen') ? at.closest('.screen').id : at.id || at.tagName,
+          at.matches('textarea, input[type="text"]') && !at.readOnly && !at.disabled];
+      });
+      const [where, editable] = await focused();
+      assert.ok(where !== 'replay-terminal' && !editable, `the focus on ${where}`);
+      await page.keyboard.press('Escape');
+      assert.ok(await page.$eval('#replay-terminal', (e) => e.hidden), 'the replay closed');
+      assert.deepEqual(await focused(), ['terminal', true]);
+      await type(page, '5\r');
+      assert.equal(await state(page), 'pause');
+      assert.deepEqual(page.errors, []);
       await page.close();
     });
   });
