@@ -233,7 +233,8 @@ class Instrumenter:
         start, end = self.end(open_index), self.start(close_index)
         if start == end:
             return
-        point = self.point(cursor, 'condition', start, end, call=None,
+        # A test that reads or writes is that operation's step as well.
+        point = self.point(cursor, 'condition', start, end, call=self.frame_call(cursor),
                            template=self.template(start, end, cursor))
         self.points[point]['line'] = self.tokens[open_index].location.line
         self.insert(start, '(%sstep(%d), %sverdict(static_cast<bool>(' % (TRACE, point, TRACE),
@@ -305,7 +306,7 @@ class Instrumenter:
             self.condition(test[0], first, second)
         if step:
             start, end = self.end(second), self.start(close)
-            point = self.point(step[0], 'increment', start, end)
+            point = self.point(step[0], 'increment', start, end, call=self.frame_call(step[0]))
             self.insert(self.start(self.token_at(step[0].extent.start.offset)),
                         '%sstep(%d), ' % (TRACE, point))
         self.body(body)

@@ -99,6 +99,21 @@ class Copies(unittest.TestCase):
                                              slot['candidate'], ''])
 
 
+    def test_a_test_that_reads_is_that_reads_step(self):
+        text = ('#include "console/console.hpp"\nusing namespace console;\nint main() {\n'
+                '    while (read_integer("n: ") != 0) {\n        line_break();\n    }\n}\n')
+        with tempfile.TemporaryDirectory() as folder:
+            source = os.path.join(folder, 'reads.cpp')
+            with open(source, 'w', encoding='utf-8') as file:
+                file.write(text)
+            done, base = instrument(source, folder + '/out')
+            self.assertEqual(done.returncode, 0, done.stderr)
+            with open(base + '.json', encoding='utf-8') as file:
+                table = json.load(file)
+        self.assertEqual([(p['line'], p['kind'], p['call']) for p in table['points']],
+                         [(4, 'condition', 'read'), (5, 'expression', 'line_break')])
+
+
 class Refusals(unittest.TestCase):
     cases = [
         ('switch', 'int main() {\n    int n = 1;\n    switch (n) {\n    case 1:\n        break;\n    }\n}\n',
