@@ -67,8 +67,8 @@ class Copies(unittest.TestCase):
                         # A statement's text starts on its line (a for's header, moved
                         # init and all, stays on its line too).
                         self.assertIn(point['text'].split(' ')[0], line, point)
-                        self.assertIn('step(%d)' % table['points'].index(point),
-                                      copy[point['line'] + 1])
+                        self.assertRegex(copy[point['line'] + 1], r'(step|mark)\(%d\)' %
+                                         table['points'].index(point))
         self.assertEqual(snapshot(ROOT), before)
 
     def test_the_steps_of_a_straight_program_are_its_statements(self):
