@@ -453,9 +453,12 @@ End finish(Case &started, End end) {
         for (int waited = 0; waited < 60 && !ended; ++waited) {
             kill(started.child, SIGCONT); // should the version have stopped it
             pollfd exited{started.exited, POLLIN, 0};
-            if (started.exited < 0 || poll(&exited, 1, 50) != 0) {
-                ended = waitpid(started.child, nullptr, WNOHANG) == started.child;
+            if (started.exited < 0) {
+                guard::nap_ms(50);
+            } else {
+                poll(&exited, 1, 50);
             }
+            ended = waitpid(started.child, nullptr, WNOHANG) == started.child;
         }
         if (!ended) {
             kill(started.child, SIGKILL);

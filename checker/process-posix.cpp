@@ -256,11 +256,15 @@ void pump(Running &running, const std::string &input, std::size_t output_bound, 
 
 // Ends whatever of the command's is left, whichever way it went, and says how it ended
 // if it ended by itself.
-void collect(Running &running, Outcome &outcome) {
-    const confinement::End end = confinement::finish(running.confined, running.end);
+void close_streams(Running &running) {
     close_fd(running.in.write);
     close_fd(running.out.read);
     close_fd(running.err.read);
+}
+
+void collect(Running &running, Outcome &outcome) {
+    const confinement::End end = confinement::finish(running.confined, running.end);
+    close_streams(running);
     if (end.known && !outcome.timed_out && !outcome.output_cut) {
         if (WIFEXITED(end.wait_status)) {
             outcome.status = WEXITSTATUS(end.wait_status);
@@ -279,6 +283,8 @@ Outcome run(const std::vector<std::string> &command, const std::string &input,
     if (start(command, limit, author, running, outcome)) {
         pump(running, input, output_bound, outcome);
         collect(running, outcome);
+    } else {
+        close_streams(running);
     }
     return outcome;
 }

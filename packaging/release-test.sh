@@ -146,7 +146,7 @@ linux_archive() {
     ln -s "$unpacked/bin/console-programs" "$work/linked-launcher"
     check "a dialogue through a symbolic link to the launcher" \
         dialogue "$work/linked-launcher" sum-two
-    check "the launcher lists and refuses as ./run does" \
+    check "the launcher lists and refuses in Portuguese, as ./run does in English" \
         launcher_behaves "$unpacked/bin/console-programs"
     check "a version and a class graded through the unpacked launcher" \
         launcher_grades "$unpacked/bin/console-programs"

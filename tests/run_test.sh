@@ -156,7 +156,9 @@ no-googletest)
     ((configure_status == 0 && mentions == 1)) ||
         fail "configure without GoogleTest: status $configure_status, output: $configure_log"
     expect_run "./run without GoogleTest" 0 "7+5=12" '7\n5\n' "$tree/run" sum-two
-    test_log=$(cd "$tree" && ctest --preset default -E '^run_script' 2>&1)
+    # The test that says so: the tests that need no GoogleTest (of ./run, of the checker,
+    # of a made-up program) are run by the tree under test itself, and take minutes.
+    test_log=$(cd "$tree" && ctest --preset default -R '^googletest_missing$' 2>&1)
     test_status=$?
     ((test_status != 0)) && [[ $test_log == *"GoogleTest not found"* ]] ||
         fail "tests without GoogleTest: status $test_status, output: $test_log"

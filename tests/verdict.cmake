@@ -10,8 +10,9 @@ if(NOT EXISTS "${RESULTS}")
 endif()
 
 # Each test case opens a line of its own, a skipped one's reason follows it, and a test
-# of GoogleTest that skipped itself says why in its output.
-file(STRINGS "${RESULTS}" lines REGEX "<testcase |<skipped |\\[  SKIPPED \\] ")
+# of GoogleTest that skipped itself says why in its output: on the line of its brief
+# report, or on the line after "FILE:LINE: Skipped" of its usual one.
+file(STRINGS "${RESULTS}" lines)
 
 function(unescape text out)
   foreach(pair "&lt;;<" "&gt;;>" "&quot;;\"" "&apos;;'" "&amp;;&")
@@ -23,6 +24,7 @@ function(unescape text out)
 endfunction()
 
 set(count 0)
+set(reason_next FALSE)
 set(failed "")
 set(skipped "")
 set(name "")
@@ -59,6 +61,12 @@ foreach(line IN LISTS lines)
     unescape("${CMAKE_MATCH_1}" why)
   elseif(line MATCHES "\\[  SKIPPED \\] [^:]*: (.*)$")
     unescape("${CMAKE_MATCH_1}" said)
+  elseif(reason_next)
+    unescape("${line}" said)
+  endif()
+  set(reason_next FALSE)
+  if(line MATCHES ":[0-9]+: Skipped$")
+    set(reason_next TRUE)
   endif()
 endforeach()
 if(NOT name STREQUAL "")

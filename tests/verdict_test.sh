@@ -12,9 +12,10 @@ rm -rf "$work"
 mkdir -p "$work"
 source "$(dirname "${BASH_SOURCE[0]}")/failures.sh"
 
-# The tests of a project, one per word: pass, fail, skip (says why, as GoogleTest does),
-# skip-status (ends 77, CTest's skip status here), missing (no such program), off
-# (disabled). Each test is named after its word and its place.
+# The tests of a project, one per word: pass, fail, skip (says why, as GoogleTest's brief
+# report does), skip-usual (as its usual report does), skip-status (ends 77, CTest's
+# skip status here), missing (no such program), off (disabled). Each test is named
+# after its word and its place.
 make_project() {
     local folder=$1 word i=0
     shift
@@ -30,6 +31,10 @@ make_project() {
             fail) echo "add_test(NAME fail$i COMMAND false)" ;;
             skip)
                 echo "add_test(NAME skip$i COMMAND echo \"[  SKIPPED ] Suite.Case: no wine here\")"
+                echo "set_tests_properties(skip$i PROPERTIES SKIP_REGULAR_EXPRESSION \"\\\\[  SKIPPED \\\\]\")"
+                ;;
+            skip-usual) # GoogleTest's usual report, as where its brief one is not asked for
+                echo "add_test(NAME skip$i COMMAND printf \"[ RUN      ] Suite.Case\\\\nx.cpp:7: Skipped\\\\nno wine here either\\\\n[  SKIPPED ] Suite.Case (0 ms)\\\\n\")"
                 echo "set_tests_properties(skip$i PROPERTIES SKIP_REGULAR_EXPRESSION \"\\\\[  SKIPPED \\\\]\")"
                 ;;
             skip-status)
@@ -75,6 +80,7 @@ done <<'CASES'
 pass pass|Verdict: passed, all 2 tests.
 pass fail pass fail|Verdict: FAILED, 2 of 4 tests failed: fail2, fail4.
 pass skip|Verdict: passed, all 1 tests that ran; 1 skipped: skip2 (no wine here).
+skip-usual pass|Verdict: passed, all 1 tests that ran; 1 skipped: skip1 (no wine here either).
 pass skip-status off|Verdict: passed, all 1 tests that ran; 2 skipped: skip2 (SKIP_RETURN_CODE=77), off3 (disabled).
 fail missing skip|Verdict: FAILED, 2 of 2 tests failed: fail1, missing2 (did not run: Unable to find executable); 1 skipped: skip3 (no wine here).
 CASES

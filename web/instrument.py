@@ -111,6 +111,14 @@ class Instrumenter:
                             'template': template})
         return len(self.points) - 1
 
+    def probe(self, point):
+        """The call that makes point a step. A step that calls the frame, or returns, is
+        marked: the host hears of it even once it keeps no more steps, so that the line
+        and the values it shows at a prompt and at the end are the program's."""
+        entry = self.points[point]
+        marked = entry['call'] is not None or entry['kind'] == 'return'
+        return '%s%s(%d)' % (TRACE, 'mark' if marked else 'step', point)
+
     def frame_call(self, cursor):
         """The kind of the frame operation the statement calls, if it calls one."""
         found = None
@@ -221,7 +229,7 @@ class Instrumenter:
         end = self.start(semicolon)
         kind = STATEMENTS.get(cursor.kind, 'expression')
         point = self.point(cursor, kind, start, end, call=self.frame_call(cursor))
-        self.insert(start, '%sstep(%d); ' % (TRACE, point))
+        self.insert(start, '%s; ' % self.probe(point))
         if cursor.kind == K.DECL_STMT:
             watches = ''.join(self.declare(variable, start) for variable in cursor.get_children()
                               if variable.kind == K.VAR_DECL)
@@ -233,10 +241,11 @@ class Instrumenter:
         start, end = self.end(open_index), self.start(close_index)
         if start == end:
             return
-        point = self.point(cursor, 'condition', start, end, call=None,
+        # A test that reads or writes is that operation's step as well.
+        point = self.point(cursor, 'condition', start, end, call=self.frame_call(cursor),
                            template=self.template(start, end, cursor))
         self.points[point]['line'] = self.tokens[open_index].location.line
-        self.insert(start, '(%sstep(%d), %sverdict(static_cast<bool>(' % (TRACE, point, TRACE),
+        self.insert(start, '(%s, %sverdict(static_cast<bool>(' % (self.probe(point), TRACE),
                     order=1)
         self.insert(end, ')))', order=-1)
 
@@ -297,17 +306,17 @@ class Instrumenter:
             if init[0].kind == K.DECL_STMT:
                 watches = ''.join(self.declare(v, start) for v in init[0].get_children()
                                   if v.kind == K.VAR_DECL)
-            self.insert(cursor.extent.start.offset, '{ %sstep(%d); %s; %s' %
-                        (TRACE, point, moved, watches), order=-2)
+            self.insert(cursor.extent.start.offset, '{ %s; %s; %s' %
+                        (self.probe(point), moved, watches), order=-2)
             self.removals.append((start, end))
             self.insert(cursor.extent.end.offset, ' }', order=2)
         if test:
             self.condition(test[0], first, second)
         if step:
             start, end = self.end(second), self.start(close)
-            point = self.point(step[0], 'increment', start, end)
+            point = self.point(step[0], 'increment', start, end, call=self.frame_call(step[0]))
             self.insert(self.start(self.token_at(step[0].extent.start.offset)),
-                        '%sstep(%d), ' % (TRACE, point))
+                        '%s, ' % self.probe(point))
         self.body(body)
         return cursor.extent.end.offset
 
@@ -319,7 +328,7 @@ class Instrumenter:
         end = variable.extent.end.offset
         point = self.point(variable, 'declaration', start, end)
         # Each turn declares the variable anew: a step, then its value.
-        probe = '%sstep(%d); %s' % (TRACE, point, self.declare(variable, start))
+        probe = '%s; %s' % (self.probe(point), self.declare(variable, start))
         if body.kind == K.COMPOUND_STMT:
             self.insert(body.extent.start.offset + 1, ' ' + probe.rstrip())
             self.statement(body)

@@ -140,9 +140,12 @@ class Run {
   trace() {
     const {log} = this;
     return {
+      // Past the steps kept, only the marked steps are told (those that call the frame,
+      // and the returns): enough for the line and the values at a prompt and at the end.
       step: (point) => {
         log.statement(point);
         this.sourceLine = log.liveLine;
+        return log.full;
       },
       verdict: (value) => log.verdict(value),
       value: (slot, high, low) => log.value(slot, high, low),

@@ -14,7 +14,8 @@ namespace {
 
 // clang-format off
 EM_JS(int, host_traces, (), { return Module.host.trace ? 1 : 0; });
-EM_JS(void, host_trace_step, (int point), { Module.host.trace.step(point); });
+// Non-zero once the host keeps no more steps.
+EM_JS(int, host_trace_step, (int point), { return Module.host.trace.step(point) ? 1 : 0; });
 EM_JS(void, host_verdict, (int verdict), { Module.host.trace.verdict(verdict); });
 EM_JS(void, host_value, (int slot, double high, double low),
       { Module.host.trace.value(slot, high, low); });
@@ -25,6 +26,9 @@ bool traced() {
     static const bool traces = host_traces() == 1;
     return traces;
 }
+
+// The host keeps no more steps: only the marked ones reach it.
+bool quiet = false;
 
 struct Watched {
     int slot;
@@ -59,6 +63,12 @@ Value value_of(Extended value) {
 }
 
 void step(int point) {
+    if (!quiet) {
+        mark(point);
+    }
+}
+
+void mark(int point) {
     if (!traced()) {
         return;
     }
@@ -72,7 +82,7 @@ void step(int point) {
             host_value(each.slot, value.high, value.low);
         }
     }
-    host_trace_step(point);
+    quiet = host_trace_step(point) == 1;
     for (int i = 0; i < leaving; ++i) {
         host_leave(left[i]);
     }
@@ -80,22 +90,41 @@ void step(int point) {
 }
 
 bool verdict(bool value) {
-    if (traced()) {
+    if (traced() && !quiet) {
         host_verdict(value ? 1 : 0);
     }
     return value;
 }
 
+namespace {
+
+// Where slot is among the variables gone since the last step told, or leaving.
+int pending_leave(int slot) {
+    int at = 0;
+    while (at < leaving && left[at] != slot) {
+        ++at;
+    }
+    return at;
+}
+
+} // namespace
+
 Watch::Watch(int slot, const void *address, Value (*read)(const void *)) : index_(depth++) {
     if (index_ < static_cast<int>(watched.size())) {
         watched[index_] = {slot, address, read, 0, 0, false};
+    }
+    // Declared again before the host heard that it was gone (a loop's variable between
+    // two marked steps): its new value is what the host is to hear.
+    const int at = pending_leave(slot);
+    if (at < leaving) {
+        left[at] = left[--leaving];
     }
 }
 
 Watch::~Watch() {
     depth = index_;
     if (index_ < static_cast<int>(watched.size()) && watched[index_].told &&
-        leaving < static_cast<int>(left.size())) {
+        pending_leave(watched[index_].slot) == leaving && leaving < static_cast<int>(left.size())) {
         left[leaving++] = watched[index_].slot;
     }
 }

@@ -29,8 +29,11 @@ Value value_of(Extended value);
 // A text is a constant the page shows from the source.
 inline Value value_of(std::string_view) { return {}; }
 
-// A step begins: the values changed since the last one are the last one's doing.
+// A step begins: the values changed since the last one are the last one's doing. Once
+// the host keeps no more steps, it hears only of the marked ones: those that call the
+// frame, and the returns.
 void step(int point);
+void mark(int point);
 // The condition tested at the step just begun came out so.
 bool verdict(bool value);
 

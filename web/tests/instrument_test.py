@@ -67,8 +67,8 @@ class Copies(unittest.TestCase):
                         # A statement's text starts on its line (a for's header, moved
                         # init and all, stays on its line too).
                         self.assertIn(point['text'].split(' ')[0], line, point)
-                        self.assertIn('step(%d)' % table['points'].index(point),
-                                      copy[point['line'] + 1])
+                        self.assertRegex(copy[point['line'] + 1], r'(step|mark)\(%d\)' %
+                                         table['points'].index(point))
         self.assertEqual(snapshot(ROOT), before)
 
     def test_the_steps_of_a_straight_program_are_its_statements(self):
@@ -97,6 +97,21 @@ class Copies(unittest.TestCase):
         self.assertEqual(first['text'], 'candidate <= number / candidate')
         self.assertEqual(first['template'], ['', slot['candidate'], ' <= ', slot['number'], ' / ',
                                              slot['candidate'], ''])
+
+
+    def test_a_test_that_reads_is_that_reads_step(self):
+        text = ('#include "console/console.hpp"\nusing namespace console;\nint main() {\n'
+                '    while (read_integer("n: ") != 0) {\n        line_break();\n    }\n}\n')
+        with tempfile.TemporaryDirectory() as folder:
+            source = os.path.join(folder, 'reads.cpp')
+            with open(source, 'w', encoding='utf-8') as file:
+                file.write(text)
+            done, base = instrument(source, folder + '/out')
+            self.assertEqual(done.returncode, 0, done.stderr)
+            with open(base + '.json', encoding='utf-8') as file:
+                table = json.load(file)
+        self.assertEqual([(p['line'], p['kind'], p['call']) for p in table['points']],
+                         [(4, 'condition', 'read'), (5, 'expression', 'line_break')])
 
 
 class Refusals(unittest.TestCase):
