@@ -33,15 +33,11 @@ const encoder = new TextEncoder();
 // The module is fetched and compiled once; every run instantiates it anew.
 const compiled = siteFiles.module('console.wasm');
 
-// Calls fn once the page has had a turn for its events and drawing: sooner than a
-// timer, which browsers delay by 4 ms once nested.
-const turns = new MessageChannel();
-const afterTurn = [];
-turns.port1.onmessage = () => afterTurn.shift()();
-function afterATurn(fn) {
-  afterTurn.push(fn);
-  turns.port2.postMessage(null);
-}
+// Calls fn once the page has had a turn for its events and drawing: by a timer, which
+// takes its turn with the terminal's own timers and those of other pages in the same
+// process. A message to itself would come sooner, but Firefox runs those ahead of every
+// timer, so a long run starved the terminal and the other pages.
+const afterATurn = (fn) => setTimeout(fn, 0);
 
 // One run of one program.
 class Run {
