@@ -38,7 +38,7 @@ int main() {
 }
 SOURCE
 } >"$tree/calculations/$name.cpp"
-sed -i "/^neighbours /a $name                calculations    i         Double of an integer | Dobro de um numero inteiro" \
+sed -i "/^neighbours /a $name                calculations    i         An integer's double | Dobro de um numero inteiro" \
     "$tree/programs.txt"
 # Its table, beside the other calculations' and in their chapter.
 cases=$tree/cases/calculations.cpp
@@ -92,8 +92,8 @@ out=$("$bin/check" "$name" -- "$wrong" 2>&1)
 [[ $out =~ $name:\ ([0-9]+)\ de\ ([0-9]+)\ casos\ certos && ${BASH_REMATCH[1]} -lt ${BASH_REMATCH[2]} ]] ||
     fail "the checker does not fail a wrong version: $out"
 
-# The listings of ./run and of the installed launcher, and the launcher's run of it.
-listed="$name +Double of an integer"
+# The listings of ./run and of the installed launcher, and the launcher's run of it. (an apostrophe in its line, which the launcher quotes)
+listed="$name +An integer's double"
 [[ $("$tree/run" --help) =~ $listed ]] || fail "./run --help does not list it"
 installed=$work/installed
 cmake --install "$build" --prefix "$installed" --component programs >/dev/null 2>&1 ||
