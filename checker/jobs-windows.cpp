@@ -1,6 +1,6 @@
 #include "jobs.hpp"
 
-#include "command-line-windows.hpp"
+#include "start-windows.hpp"
 
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
@@ -33,46 +33,23 @@ HANDLE open_file(const std::string &name, bool writing) {
 
 Job::Job(const std::vector<std::string> &command, const std::string &output_file,
          const std::string &error_file) {
-    std::string line = command_line(command);
     HANDLE input = open_file("NUL", false);
     HANDLE output = open_file(output_file, true);
     HANDLE error = open_file(error_file, true);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = input;
-    startup.hStdOutput = output;
-    startup.hStdError = error;
-    PROCESS_INFORMATION started{};
-    // A job that holds it and all it starts, ended when this checker ends however it
-    // does, since the job's last handle closes then.
-    HANDLE job = CreateJobObjectA(nullptr, nullptr);
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (job != nullptr) {
-        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
-    }
     if (input == INVALID_HANDLE_VALUE || output == INVALID_HANDLE_VALUE ||
         error == INVALID_HANDLE_VALUE) {
         start_error_ = "erro do sistema " + std::to_string(GetLastError());
-    } else if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE,
-                               CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                               &started)) {
-        const DWORD code = GetLastError();
-        start_error_ = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND
-                           ? "comando nao encontrado"
-                           : "erro do sistema " + std::to_string(code);
+    } else if (const Started started = start_in_job(command, input, output, error, {});
+               started.process == nullptr) {
+        start_error_ =
+            started.error == ERROR_FILE_NOT_FOUND || started.error == ERROR_PATH_NOT_FOUND
+                ? "comando nao encontrado"
+                : "erro do sistema " + std::to_string(started.error);
     } else {
-        if (job != nullptr) {
-            AssignProcessToJobObject(job, started.hProcess);
-        }
-        ResumeThread(started.hThread);
-        CloseHandle(started.hThread);
-        process_ = value(started.hProcess);
-        group_ = value(job);
-        job = nullptr;
+        process_ = value(started.process);
+        group_ = value(started.job);
     }
-    for (HANDLE opened : {input, output, error, job}) {
+    for (HANDLE opened : {input, output, error}) {
         if (opened != nullptr && opened != INVALID_HANDLE_VALUE) {
             CloseHandle(opened);
         }

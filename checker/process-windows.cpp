@@ -1,6 +1,6 @@
 #include "process.hpp"
 
-#include "command-line-windows.hpp"
+#include "start-windows.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -99,55 +99,27 @@ Outcome run(const std::vector<std::string> &command, const std::string &input,
     SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
 
-    std::string line = command_line(command);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in_read;
-    startup.hStdOutput = out_write;
-    startup.hStdError = err_write;
-    PROCESS_INFORMATION started{};
-    // A job holds the command and all it starts, to be ended as one, also when the
-    // checker ends without a word (its handle closes then); a learner's version, with
-    // at most so many processes and so much memory.
-    HANDLE job = CreateJobObjectA(nullptr, nullptr);
+    // A learner's version, with at most so many processes and so much memory.
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     if (author == Author::learner) {
-        limits.BasicLimitInformation.LimitFlags |=
+        limits.BasicLimitInformation.LimitFlags =
             JOB_OBJECT_LIMIT_ACTIVE_PROCESS | JOB_OBJECT_LIMIT_JOB_MEMORY;
         limits.BasicLimitInformation.ActiveProcessLimit = learner_processes;
         limits.JobMemoryLimit = learner_memory;
     }
-    if (job != nullptr) {
-        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
-    }
-    // A console of its own that no one sees: what it writes there, a cleared screen
-    // included, stays off the checker's, and a wait for a key there is not ended by the
-    // keys a person types at the checker's, so it runs into the time limit every time.
-    const BOOL created =
-        CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE,
-                       CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &started);
-    const DWORD create_error = GetLastError();
+    const Started started = start_in_job(command, in_read, out_write, err_write, limits);
     CloseHandle(in_read);
     CloseHandle(out_write);
     CloseHandle(err_write);
-    if (!created) {
-        outcome.start_error = system_text(create_error);
+    if (started.process == nullptr) {
+        outcome.start_error = system_text(started.error);
         CloseHandle(in_write);
         CloseHandle(out_read);
         CloseHandle(err_read);
-        if (job != nullptr) {
-            CloseHandle(job);
-        }
         return outcome;
     }
     outcome.started = true;
-    if (job != nullptr) {
-        AssignProcessToJobObject(job, started.hProcess);
-    }
-    ResumeThread(started.hThread);
-    CloseHandle(started.hThread);
+    const HANDLE job = started.job;
 
     Reader out{out_read, &outcome.output, output_bound, job};
     Reader err{err_read, &outcome.error, error_bound, nullptr};
@@ -155,7 +127,7 @@ Outcome run(const std::vector<std::string> &command, const std::string &input,
     HANDLE threads[3] = {CreateThread(nullptr, 0, read_all, &out, 0, nullptr),
                          CreateThread(nullptr, 0, read_all, &err, 0, nullptr),
                          CreateThread(nullptr, 0, write_all, &in, 0, nullptr)};
-    const DWORD waited = WaitForSingleObject(started.hProcess, static_cast<DWORD>(limit.count()));
+    const DWORD waited = WaitForSingleObject(started.process, static_cast<DWORD>(limit.count()));
     if (waited == WAIT_TIMEOUT) {
         outcome.timed_out = true;
     }
@@ -165,9 +137,9 @@ Outcome run(const std::vector<std::string> &command, const std::string &input,
         TerminateJobObject(job, 1);
     }
     if (waited == WAIT_TIMEOUT) {
-        TerminateProcess(started.hProcess, 1);
+        TerminateProcess(started.process, 1);
     }
-    WaitForSingleObject(started.hProcess, INFINITE);
+    WaitForSingleObject(started.process, INFINITE);
     // A pipe whose writer lives on outside the job: give up on the rest of it.
     if (WaitForMultipleObjects(2, threads, TRUE, 5000) == WAIT_TIMEOUT) {
         CancelSynchronousIo(threads[0]);
@@ -188,7 +160,7 @@ Outcome run(const std::vector<std::string> &command, const std::string &input,
     }
     output.resize(kept);
     DWORD code = 0;
-    GetExitCodeProcess(started.hProcess, &code);
+    GetExitCodeProcess(started.process, &code);
     if (!outcome.timed_out && !outcome.output_cut) {
         // An unhandled exception ends a process with its code, as 0xC0000005.
         if (code >= 0xC0000000UL) {
@@ -202,7 +174,7 @@ Outcome run(const std::vector<std::string> &command, const std::string &input,
     }
     CloseHandle(out_read);
     CloseHandle(err_read);
-    CloseHandle(started.hProcess);
+    CloseHandle(started.process);
     if (job != nullptr) {
         CloseHandle(job);
     }
