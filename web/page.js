@@ -384,7 +384,7 @@ function showList(asked) {
   }
   notice.hidden = true;
   closeReplay();
-  terminal.write(freshScreen);
+  clearScreen(terminal);
   title.textContent = 'Nenhum programa escolhido';
   status.textContent = 'Escolha um programa.';
   document.body.dataset.state = 'idle';
@@ -415,7 +415,7 @@ async function start(name, keys = null) {
   message.hidden = true;
   notice.hidden = true;
   closeReplay();
-  terminal.write(freshScreen);
+  clearScreen(terminal);
   title.textContent = name;
   status.textContent = 'Executando ' + name + '...';
   document.body.dataset.state = 'running';

@@ -115,7 +115,7 @@ function writeLog(run, start, end) {
 // from a screen with nothing highlighted only adds to it.
 function drawScreen(run, start, end) {
   if (drawn.run !== run || drawn.highlighted < drawn.end || start < drawn.end) {
-    replayTerminal.write(freshScreen);
+    clearScreen(replayTerminal);
     drawn = {run, end: 0, highlighted: 0};
   }
   writeLog(run, drawn.end, start);

@@ -46,10 +46,16 @@ const reader = document.getElementById('reader');
 const liveElement = document.getElementById('terminal');
 const replayElement = document.getElementById('replay-terminal');
 
-// A screen afresh, queued after what the terminal has still to show. Backspace there
-// goes back over the end of a wrapped line (reverse wraparound), so that the echo of an
-// erased answer longer than a row is erased whole.
-const freshScreen = '\x1bc\x1b[?45h';
+// A screen afresh, queued after what the terminal has still to show: the attributes, the
+// screen and the rows scrolled off cleared, the cursor home, the view at the bottom. Not
+// a reset (ESC c): after one the terminal knows no row height until the next frame is
+// drawn, and a scroll of its element in between leaves it showing nothing for good.
+// Backspace there goes back over the end of a wrapped line (reverse wraparound), so that
+// the echo of an erased answer longer than a row is erased whole.
+function clearScreen(shown) {
+  shown.scrollToBottom();
+  shown.write('\x1b[0m\x1b[H\x1b[2J\x1b[3J\x1b[?45h');
+}
 
 // The columns follow the terminal's width, up to the programs' 80; the rows stay.
 function fitColumns() {
@@ -90,35 +96,40 @@ reader.addEventListener('change', () => {
 // A tap on the terminal gives it the focus, which brings up a touch screen's keyboard.
 liveElement.addEventListener('click', () => terminal.focus());
 
-// The rows of a terminal's screen, once it has taken in everything written.
-const screenOf = (shown) =>
-  new Promise((resolve) => {
+// The rows of a terminal's screen, once it has taken in everything written. The screen is
+// the buffer's last rows (from baseY), which the parser keeps: the rows scrolled to
+// (viewportY) follow the element's scrolling, which can lag behind a reset of the buffer.
+// Whatever fails rejects: a callback that throws would stop the terminal's writing for good.
+const afterWrites = (shown, read) =>
+  new Promise((resolve, reject) => {
     shown.write('', () => {
-      const buffer = shown.buffer.active;
-      const screen = [];
-      for (let row = 0; row < rows; row++) {
-        screen.push(buffer.getLine(buffer.viewportY + row).translateToString(true).trimEnd());
+      try {
+        resolve(read(shown.buffer.active));
+      } catch (error) {
+        reject(error);
       }
-      resolve(screen);
     });
   });
 
-// The characters of a terminal's screen in inverse video, row by row, once it has taken
-// in everything written.
-const inverseOf = (shown) =>
-  new Promise((resolve) => {
-    shown.write('', () => {
-      const buffer = shown.buffer.active;
-      const found = [];
-      for (let row = 0; row < rows; row++) {
-        const line = buffer.getLine(buffer.viewportY + row);
-        let text = '';
-        for (let column = 0; column < shown.cols; column++) {
-          const cell = line.getCell(column);
-          text += cell.isInverse() ? cell.getChars() || ' ' : '';
-        }
-        found.push(text);
-      }
-      resolve(found.filter(Boolean));
-    });
-  });
+const screenOf = (shown) => afterWrites(shown, (buffer) => {
+  const screen = [];
+  for (let row = 0; row < rows; row++) {
+    screen.push(buffer.getLine(buffer.baseY + row).translateToString(true).trimEnd());
+  }
+  return screen;
+});
+
+// The characters of a terminal's screen in inverse video, row by row.
+const inverseOf = (shown) => afterWrites(shown, (buffer) => {
+  const found = [];
+  for (let row = 0; row < rows; row++) {
+    const line = buffer.getLine(buffer.baseY + row);
+    let text = '';
+    for (let column = 0; column < shown.cols; column++) {
+      const cell = line.getCell(column);
+      text += cell.isInverse() ? cell.getChars() || ' ' : '';
+    }
+    found.push(text);
+  }
+  return found.filter(Boolean);
+});

@@ -175,6 +175,31 @@ inEachEngine(site, (served) => {
       });
     }
 
+    // A step drawn afresh must not leave the terminal without its row height: a scroll
+    // of its element before the next frame would then show nothing for good.
+    test('a step drawn afresh stays on the screen when its element scrolls at once', async () => {
+      const page = await openPage('?program=calculator');
+      await liveScreens(page, ['1\r', '2\r', '4\r', '5\r', '#']);
+      await page.evaluate(() => window.consolePage.openReplay());
+      await showStep(page, 1);
+      const drawn = await page.evaluate(async () => {
+        const next = () => new Promise((resolve) => requestAnimationFrame(resolve));
+        await next();
+        await next();
+        window.consolePage.showStep(3); // past a highlighted step: the screen afresh
+        const screen = await window.consolePage.replayScreen();
+        document.querySelector('#replay-terminal .xterm-viewport').dispatchEvent(new Event('scroll'));
+        await next();
+        await next();
+        const rows = [...document.querySelectorAll('#replay-terminal .xterm-rows > div')]
+          .map((row) => row.textContent.trimEnd());
+        return {screen, rows};
+      });
+      assert.ok(drawn.screen.some(Boolean), 'the step has something on the screen');
+      assert.deepEqual(drawn.rows, drawn.screen);
+      await page.close();
+    });
+
     test('one step per statement, each screen as that statement left it', async () => {
       const source = sourceOf('sum-two');
       const page = await openPage('?program=sum-two');
