@@ -37,6 +37,10 @@ if [[ $mode == windows ]]; then
     wrong=("Z:${wrong_exe//\//\\}")
 fi
 
+# Where a version is held to its dialogue, not to a time: a case of a million answers
+# takes more than the usual limit under the sanitizers, on a machine of two cores.
+roomy=(--timeout 120)
+
 # Runs the checker once.
 checking_once() {
     status=0
@@ -185,7 +189,7 @@ fi
 # The project's own programs, every case of the tables included.
 while read -r name folder _; do
     [[ $name =~ ^[a-z] && $part == "programs-$folder" ]] || continue
-    checking --all --quiet "$name" -- "$bin/$name"
+    checking --all --quiet "${roomy[@]}" "$name" -- "$bin/$name"
     [[ $status == 0 && $out =~ ^$name:\ ([0-9]+)\ de\ ([0-9]+)\ casos\ certos$ &&
         ${BASH_REMATCH[1]} == "${BASH_REMATCH[2]}" ]] || fail "$name ($folder): $status $out $err"
 done <"$source_dir/programs.txt"
@@ -257,8 +261,8 @@ if [[ $part == learners ]]; then
     while IFS='|' read -r name command expected words; do
         read -ra command <<<"${command//@/$fixtures/}"
         [[ ${command[0]} != *.py ]] || command=("$python" "$fixture/${command[0]}")
-        expect "$name by ${command[-1]##*/}" "$expected" "$words" --generated 5 "$name" -- \
-            "${command[@]}"
+        expect "$name by ${command[-1]##*/}" "$expected" "$words" "${roomy[@]}" --generated 5 \
+            "$name" -- "${command[@]}"
     done <<'LEARNERS'
 quotients|@quotients_cout|0|quotients: 15 de 15 casos certos
 calculator|@calculator_printf|0|calculator: 19 de 19 casos certos
@@ -307,7 +311,7 @@ if [[ $part == python ]]; then
         --all --generated 0 sum-two -- "$python" "$source_dir/tests/checker/right_sum.py"
 fi
 if [[ $part == c++ ]]; then
-    expect "right C++ version" 0 "count-in-range: " \
+    expect "right C++ version" 0 "count-in-range: " "${roomy[@]}" \
         --generated 200 --seed 7 count-in-range -- "$fixtures/right_count"
 fi
 if [[ $part == seeds ]]; then
