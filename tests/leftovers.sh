@@ -18,11 +18,11 @@ marked() {
     done
 }
 
-# The mark's processes still alive after a while (killed ones take a moment to go), as
-# "PID NAME" words; nothing when all are gone.
+# The mark's processes still alive after a while (killed ones take a moment to go, and
+# longer on a busy machine of few cores), as "PID NAME" words; nothing when all are gone.
 left_behind() {
     local round pids pid
-    for round in $(seq 30); do
+    for round in $(seq 100); do
         pids=$(marked "$1")
         [[ -n $pids ]] || return 0
         sleep 0.1
