@@ -378,7 +378,11 @@ def instrument(source, flags):
             source, refused.line, refused.column, refused))
     if traced.count('\n') != text.count('\n'):
         raise SystemExit('%s:1:1: error: cannot instrument: the lines moved' % source)
-    headers = sorted({each.include.name for each in unit.get_includes()})
+    # Each header by its real path: clang names the library's headers through a folder of
+    # its own ("/../lib/gcc/.../include/c++/12/array"), which read as written is nowhere,
+    # and a dependency that is nowhere makes the build instrument the program every time.
+    headers = sorted({os.path.realpath(each.include.name) for each in unit.get_includes()})
+    headers = [header for header in headers if os.path.exists(header)]
     return traced, {'points': instrumenter.points, 'variables': instrumenter.variables}, headers
 
 

@@ -99,6 +99,23 @@ class Copies(unittest.TestCase):
                                              slot['candidate'], ''])
 
 
+    def test_the_dependencies_are_files_that_exist(self):
+        # The build reads each path as written: one that is nowhere would make it
+        # instrument the program again on every build.
+        with tempfile.TemporaryDirectory() as folder:
+            done, base = instrument(os.path.join(ROOT, 'calculations', 'sum-two.cpp'), folder)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            with open(base + '.d', encoding='utf-8') as file:
+                target, _, rest = file.read().partition(': ')
+        needed = rest.replace('\\\n', ' ').split()
+        self.assertEqual(target, base + '.cpp')
+        self.assertIn(os.path.join(ROOT, 'console', 'include', 'console', 'console.hpp'),
+                      needed)
+        self.assertIn('array', [os.path.basename(path) for path in needed])
+        for path in needed:
+            self.assertEqual(os.path.normpath(path), path)
+            self.assertTrue(os.path.isfile(path), path)
+
     def test_a_test_that_reads_is_that_reads_step(self):
         text = ('#include "console/console.hpp"\nusing namespace console;\nint main() {\n'
                 '    while (read_integer("n: ") != 0) {\n        line_break();\n    }\n}\n')
