@@ -183,7 +183,11 @@ inEachEngine(site, (served) => {
       await page.evaluate(() => window.consolePage.openReplay());
       await showStep(page, 1);
       const drawn = await page.evaluate(async () => {
-        const next = () => new Promise((resolve) => requestAnimationFrame(resolve));
+        // A frame drawn, or a word of why not, well before the browser's own limit.
+        const next = () => new Promise((resolve, reject) => {
+          const late = setTimeout(() => reject(new Error('no frame drawn in 10 s')), 10000);
+          requestAnimationFrame(() => resolve(clearTimeout(late)));
+        });
         await next();
         await next();
         window.consolePage.showStep(3); // past a highlighted step: the screen afresh
