@@ -217,8 +217,14 @@ function readFile() {
 if (isClosed(0)) {
   ended('EBADF');
 } else if (terminal) {
-  process.stdin.on('data', arrived);
-  process.stdin.on('end', () => {
+  // A terminal that has hung up ends the stream, or fails it with EIO: which of the two
+  // comes is a matter of timing. Either is the end of input, said once.
+  let over = false;
+  const inputOver = (error) => {
+    if (over) {
+      return;
+    }
+    over = true;
     if (keyWaiting) {
       // The pause's read has come back without a key: the pause is over, as a native
       // program's is.
@@ -228,8 +234,11 @@ if (isClosed(0)) {
       done();
       return;
     }
-    ended(hungUp(0) ? 'EIO' : null);
-  });
+    ended(error);
+  };
+  process.stdin.on('data', arrived);
+  process.stdin.on('end', () => inputOver(hungUp(0) ? 'EIO' : null));
+  process.stdin.on('error', (error) => inputOver(error.code || 'EIO'));
 } else {
   readFile();
 }
