@@ -69,8 +69,10 @@ if [[ $mode == windows ]]; then
 fi
 
 # The class, from a folder of its own, so that what a version writes where it runs shows.
+# The budget ends the endless version; the others need a fraction of it, also on a busy
+# machine of two cores where the interpreters and the Java machine start slowly.
 status=0
-(cd "$work/run" && "$bin/check" --class "$fixture" --generated 2 --timeout 60 --budget 20 \
+(cd "$work/run" && "$bin/check" --class "$fixture" --generated 2 --timeout 60 --budget 45 \
     --jobs 4 --csv "$work/class.csv" --junit "$work/class.xml" sum-two \
     >"$work/table" 2>"$work/stderr" </dev/null) || status=$?
 ((status == 1)) || fail "class: status $status, expected 1: $(cat "$work/stderr")"
