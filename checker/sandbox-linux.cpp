@@ -97,10 +97,10 @@ std::vector<std::string> sandboxed(const std::string &bwrap,
     add({"--proc", "/proc"});
     add({"--size", std::to_string(file_bound), "--tmpfs", "/tmp"});
     add({"--tmpfs", "/run"});
-    if (!hidden_programs.empty()) {
-        add({"--tmpfs", hidden_programs});
-    }
-    // The folder the checker was started in is reachable too, as the command's own.
+    // The folder the checker was started in is reachable too, as the command's own. The
+    // checker's folder is laid over after the bindings that hold it (a folder of /tmp
+    // it is in, say), and what the command names inside it is bound after that.
+    std::vector<std::string> inside_hidden;
     std::error_code error;
     std::vector<std::string> named = command;
     named.push_back(std::filesystem::current_path(error).string());
@@ -114,9 +114,20 @@ std::vector<std::string> sandboxed(const std::string &bwrap,
             folder != hidden_programs) {
             reached = folder;
         }
-        if (under(reached, "/tmp") || under(reached, "/run") || under(reached, hidden_programs)) {
+        if (!under(reached, "/tmp") && !under(reached, "/run") && !under(reached, hidden_programs)) {
+            continue;
+        }
+        if (reached == hidden_programs || under(reached, hidden_programs)) {
+            inside_hidden.push_back(reached);
+        } else {
             add({"--ro-bind", reached, reached});
         }
+    }
+    if (!hidden_programs.empty()) {
+        add({"--tmpfs", hidden_programs});
+    }
+    for (const std::string &reached : inside_hidden) {
+        add({"--ro-bind", reached, reached});
     }
     for (const std::string &folder : {std::string("/run"), hidden_programs}) {
         if (!folder.empty()) {
